@@ -1,0 +1,17 @@
+# pel_add_test(NAME name SOURCES a_test.cc ... LIBS lib ... [LABELS l ...] [DB])
+# Builds one GoogleTest binary and registers its tests with CTest.
+# Label "db" marks tests that open an embedded Firebird database, "server"
+# tests that need the Firebird server on 127.0.0.1:3055, "cups" tests that
+# need a running cupsd. The sanitizer run uses the labels to pick its set.
+function(pel_add_test)
+  cmake_parse_arguments(T "" "NAME" "SOURCES;LIBS;LABELS" ${ARGN})
+  add_executable(${T_NAME} ${T_SOURCES})
+  target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
+  target_compile_definitions(${T_NAME} PRIVATE
+    PELPRINT_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
+    PELPRINT_BINARY_DIR="${PROJECT_BINARY_DIR}")
+  set(labels unit ${T_LABELS})
+  gtest_discover_tests(${T_NAME}
+    DISCOVERY_TIMEOUT 60
+    PROPERTIES LABELS "${labels}" TIMEOUT 300)
+endfunction()

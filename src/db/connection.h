@@ -1,0 +1,90 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace db {
+
+class Transaction;
+
+// Connection settings. They are plain values so that a second connection can
+// copy the first one's settings (the settings store does this).
+struct ConnectionParams {
+  std::string protocol = "firebird";  // "firebird", "firebird-1.5", "firebird-3.0"
+  std::string host;                   // empty: the embedded engine on a local file
+  int port = 3050;
+  std::string database;  // file path (or alias) on the server / local machine
+  std::string user;
+  std::string password;  // never logged
+  std::string charset = "WIN1252";
+  bool auto_commit = true;
+  int lock_timeout_seconds = 10;  // a write that meets a lock waits at most this long
+};
+
+// Observes every statement sent to the server (prepare + execute counts as
+// one statement). Tests use it to prove that cached reads send nothing.
+struct StatementTrace {
+  long count = 0;
+  std::function<void(const std::string& sql)> on_statement;
+};
+
+// One attachment to a Firebird database.
+//
+// Statements run inside the explicit transaction while one is active
+// (StartTransaction ... Commit/Rollback); otherwise each statement runs in a
+// short read-committed transaction of its own that is committed when the
+// statement finishes (reads: once all rows are fetched; writes: after execute).
+class Connection {
+ public:
+  Connection();
+  explicit Connection(ConnectionParams params);
+  ~Connection();  // disconnects, rolling back an open explicit transaction
+  Connection(const Connection&) = delete;
+  Connection& operator=(const Connection&) = delete;
+
+  ConnectionParams& params() { return params_; }
+  const ConnectionParams& params() const { return params_; }
+
+  // Attaches with the current params. Throws Error with the client's message.
+  // Connecting a connected connection does nothing.
+  void Connect();
+  // Detaches (rolling back an open transaction). Harmless when not connected.
+  // Never throws.
+  void Disconnect();
+  bool Connected() const;
+
+  // Explicit transaction. StartTransaction while one is active throws Error.
+  void StartTransaction();
+  void Commit();
+  void Rollback();
+  bool InTransaction() const;
+
+  StatementTrace& trace() { return trace_; }
+
+  // For the layer's own use (Query, Transaction): the OO API handles.
+  struct Impl;
+  Impl& impl() { return *impl_; }
+
+ private:
+  ConnectionParams params_;
+  StatementTrace trace_;
+  std::unique_ptr<Impl> impl_;
+};
+
+// Scoped explicit transaction: starts in the constructor and rolls back in
+// the destructor unless Commit() ran.
+class Transaction {
+ public:
+  explicit Transaction(Connection& connection);
+  ~Transaction();
+  Transaction(const Transaction&) = delete;
+  Transaction& operator=(const Transaction&) = delete;
+  void Commit();
+
+ private:
+  Connection& connection_;
+  bool done_ = false;
+};
+
+}  // namespace db

@@ -1,0 +1,101 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "db/value.h"
+
+namespace db {
+
+class Connection;
+
+// A read-only view of one column of the current row.
+class Field {
+ public:
+  const std::string& name() const { return name_; }
+  const Value& value() const { return *value_; }
+  bool IsNull() const;
+  // Integers, exact decimals (truncated), text holding an integer, booleans.
+  // Throws Error naming the field for anything else ("" and null give 0).
+  int64_t AsInteger() const;
+  // Text form: strings as they are; integers in decimal; Decimal with a point
+  // and its scale; dates "YYYY-MM-DD"; blobs as their bytes; null gives "".
+  std::string AsString() const;
+  // Bytes of a binary blob as stored; for text, the UTF-8 text.
+  std::string AsBytes() const;
+
+  Field(std::string name, const Value* value) : name_(std::move(name)), value_(value) {}
+
+ private:
+  std::string name_;
+  const Value* value_;
+};
+
+// A statement with :named parameters on a connection.
+//
+// Parameter names ignore letter case and may occur several times; a colon in
+// a string literal, a quoted identifier, a comment or "::" is not a parameter.
+// A declared parameter that nobody set is sent as NULL. Setting a parameter
+// the statement does not declare throws Error naming it.
+//
+// Open() runs a SELECT (or a selectable procedure, or EXECUTE PROCEDURE with
+// outputs: one row) and positions on the first row. Rows are fetched in
+// order; Eof() is true past the last row.
+class Query {
+ public:
+  explicit Query(Connection& connection);
+  ~Query();
+  Query(const Query&) = delete;
+  Query& operator=(const Query&) = delete;
+
+  Connection& connection() { return *connection_; }
+
+  // Replaces the statement (closing the query; parameter values are kept by
+  // name when the new text declares the same names).
+  void SetSql(std::string sql);
+  const std::string& sql() const { return sql_; }
+  // Declared parameter names, in order of first occurrence, as written.
+  std::vector<std::string> ParamNames() const;
+  bool HasParam(const std::string& name) const;
+
+  void SetInteger(const std::string& name, int64_t value);
+  void SetString(const std::string& name, const std::string& value);  // UTF-8
+  void SetNull(const std::string& name);
+  void ClearParams();  // every parameter back to NULL
+
+  void Open();
+  bool Active() const;
+  bool Eof() const;
+  void Next();
+  void Close();  // harmless when closed
+  // Runs a statement that returns no rows (INSERT, UPDATE, DDL, EXECUTE
+  // PROCEDURE without outputs). Returns the number of affected rows when known.
+  int64_t Execute();
+
+  // Current row. FieldByName throws Error naming the field when the
+  // statement has no such column (names ignore letter case).
+  Field FieldByName(const std::string& name) const;
+  std::optional<Field> FindField(const std::string& name) const;
+  std::vector<std::string> ColumnNames() const;
+
+  // Master/detail: parameters of this query take the values of the master's
+  // columns with the same names (ignoring case) in the master's current row;
+  // the query re-runs whenever the master moves to another row or re-opens.
+  // Parameters without a matching master column keep their own values.
+  // Pass nullptr to unlink. The master must outlive the link.
+  void SetMaster(Query* master);
+  Query* master() const { return master_; }
+
+  struct Impl;
+
+ private:
+  Connection* connection_;
+  std::string sql_;
+  Query* master_ = nullptr;
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace db
