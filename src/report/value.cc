@@ -1,0 +1,1 @@
+#include "report/value.h"
