@@ -1,0 +1,63 @@
+#!/bin/bash
+# firebird-server.sh start|stop|env — a Firebird 3.0 server for the tests on
+# 127.0.0.1:3055, without systemd (CI machines have none).
+# start: sets port and bind address, creates the test users through embedded
+#        access to security3.fdb (only possible while no server runs), starts
+#        /usr/sbin/firebird as user firebird (PID in $STATE/firebird.pid), waits
+#        until the service manager answers, and creates the test database.
+# env:   prints the variables the server tests read.
+set -euo pipefail
+STATE=${FB_TEST_STATE:-/tmp/pelprint-firebird}
+PORT=${FB_TEST_PORT:-3055}
+SYSDBA_PW=${FB_TEST_SYSDBA_PW:-masterkey}
+USER_NAME=${FB_TEST_USER:-TERVADYNE}
+USER_PW=${FB_TEST_USER_PW:-Terva.2024}
+CONF=/etc/firebird/3.0/firebird.conf
+DB="$STATE/data/tervadyne.fdb"
+cmd=${1:-start}
+
+case "$cmd" in
+  env)
+    echo "export PELPRINT_FB_SERVER_HOST=127.0.0.1"
+    echo "export PELPRINT_FB_SERVER_PORT=$PORT"
+    echo "export PELPRINT_FB_SERVER_DB=$DB"
+    echo "export PELPRINT_FB_USER=$USER_NAME"
+    echo "export PELPRINT_FB_PASSWORD=$USER_PW"
+    exit 0;;
+  stop)
+    [ -f "$STATE/firebird.pid" ] || exit 0
+    pid=$(cat "$STATE/firebird.pid"); kill -TERM "$pid" 2>/dev/null || true
+    for _ in $(seq 1 500); do kill -0 "$pid" 2>/dev/null || break; sleep 0.02; done
+    rm -f "$STATE/firebird.pid"; exit 0;;
+  start) ;;
+  *) echo "usage: $0 start|stop|env" >&2; exit 2;;
+esac
+
+if (exec 3<>/dev/tcp/127.0.0.1/$PORT) 2>/dev/null; then echo "port $PORT already in use" >&2; exit 1; fi
+mkdir -p "$STATE/data"
+chown firebird:firebird "$STATE/data"
+sed -i -E "s/^#?RemoteServicePort\s*=.*/RemoteServicePort = $PORT/; s/^#?RemoteBindAddress\s*=.*/RemoteBindAddress = 127.0.0.1/" "$CONF"
+isql-fb -q -bail -user SYSDBA security.db <<SQL
+CREATE OR ALTER USER SYSDBA PASSWORD '$SYSDBA_PW' USING PLUGIN Srp;
+CREATE OR ALTER USER $USER_NAME PASSWORD '$USER_PW' USING PLUGIN Srp;
+GRANT CREATE DATABASE TO USER $USER_NAME;
+COMMIT;
+SQL
+setpriv --reuid=firebird --regid=firebird --init-groups /usr/sbin/firebird >"$STATE/firebird.out" 2>&1 &
+echo $! >"$STATE/firebird.pid"
+ready=0
+for _ in $(seq 1 500); do
+  if fbsvcmgr 127.0.0.1/$PORT:service_mgr -user SYSDBA -password "$SYSDBA_PW" info_server_version >/dev/null 2>&1; then ready=1; break; fi
+  sleep 0.02
+done
+[ $ready = 1 ] || { echo "firebird did not start" >&2; cat "$STATE/firebird.out" >&2; exit 1; }
+rm -f "$DB"
+isql-fb -q -bail <<SQL
+CREATE DATABASE '127.0.0.1/$PORT:$DB' USER '$USER_NAME' PASSWORD '$USER_PW' PAGE_SIZE 8192 DEFAULT CHARACTER SET WIN1252;
+COMMIT;
+SQL
+root=$(cd "$(dirname "$0")/.." && pwd)
+if [ -f "$root/sql/schema.sql" ]; then
+  isql-fb -q -bail -user "$USER_NAME" -password "$USER_PW" "127.0.0.1/$PORT:$DB" -i "$root/sql/schema.sql"
+fi
+echo "firebird server ready: 127.0.0.1/$PORT:$DB (pid $(cat "$STATE/firebird.pid"))"
