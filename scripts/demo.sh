@@ -45,6 +45,7 @@ outdir=$docs
 INI
 
 echo "== run"
+touch "$out/.before-run"
 set +e
 "$app/pelprint" -log tipodoc=ctAlbaranVenta empresa=1 usuario=demo delegacion=1 \
   tipofacturacion=1 albaran=1 filename=albaran-1.pdf formato=pdf >"$out/stdout.txt"
@@ -54,7 +55,7 @@ echo "exit code: $rc"
 echo "result line: $(tr -d '\r' <"$out/stdout.txt")"
 echo "run log ($app/pelprint.log):"
 iconv -f WINDOWS-1252 -t UTF-8 "$app/pelprint.log" 2>/dev/null | sed 's/\r$//; s/^/  /' || true
-produced=$(find "$docs" -maxdepth 1 -type f -newer "$out/stdout.txt" -o -maxdepth 1 -type f -name 'albaran-1*' | head -5)
+produced=$(find "$docs" -maxdepth 1 -type f -newer "$out/.before-run" | sort | head -20)
 if [ -n "$produced" ]; then
   echo "produced document(s):"
   echo "$produced" | sed 's/^/  /'
