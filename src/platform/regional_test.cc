@@ -1,0 +1,68 @@
+#include "platform/regional.h"
+
+#include <gtest/gtest.h>
+
+namespace platform {
+namespace {
+
+TEST(RegionalFormatsTest, PicksTheTableRowForTheLocaleName) {
+  struct Case {
+    const char* locale;
+    const char* decimal;
+    const char* thousand;
+    const char* short_date;
+    const char* december;
+  };
+  const Case cases[] = {
+      {"es_ES.UTF-8", ",", ".", "dd/mm/yyyy", "diciembre"},
+      {"es_MX", ",", ".", "dd/mm/yyyy", "diciembre"},
+      {"", ",", ".", "dd/mm/yyyy", "diciembre"},
+      {"C", ",", ".", "dd/mm/yyyy", "diciembre"},
+      {"C.UTF-8", ",", ".", "dd/mm/yyyy", "diciembre"},
+      {"POSIX", ",", ".", "dd/mm/yyyy", "diciembre"},
+      {"xx_YY", ",", ".", "dd/mm/yyyy", "diciembre"},
+      {"en_US.UTF-8", ".", ",", "m/d/yyyy", "December"},
+      {"en_GB", ".", ",", "dd/mm/yyyy", "December"},
+      {"fr_FR.UTF-8", ",", "\u00A0", "dd/mm/yyyy", "décembre"},
+      {"de_DE@euro", ",", ".", "dd.mm.yyyy", "Dezember"},
+      {"it_IT", ",", ".", "dd/mm/yyyy", "dicembre"},
+      {"pt_PT", ",", "\u00A0", "dd/mm/yyyy", "dezembro"},
+      {"pt_BR.UTF-8", ",", ".", "dd/mm/yyyy", "dezembro"},
+      {"ca_ES.UTF-8", ",", ".", "dd/mm/yyyy", "desembre"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.locale);
+    RegionalFormats f = RegionalFormatsFor(c.locale);
+    EXPECT_EQ(f.decimal_separator, c.decimal);
+    EXPECT_EQ(f.thousand_separator, c.thousand);
+    EXPECT_EQ(f.short_date_format, c.short_date);
+    EXPECT_EQ(f.long_month_names[11], c.december);
+  }
+}
+
+TEST(RegionalFormatsTest, SpanishNamesStartOnSunday) {
+  RegionalFormats f = RegionalFormatsFor("es_ES");
+  EXPECT_EQ(f.long_day_names[0], "domingo");
+  EXPECT_EQ(f.long_day_names[6], "sábado");
+  EXPECT_EQ(f.short_month_names[0], "ene");
+  EXPECT_EQ(f.currency_string, "€");
+  EXPECT_EQ(f.currency_format, 3);
+  EXPECT_EQ(f.negative_currency_format, 8);
+}
+
+TEST(RegionalFormatsTest, NumbersAndDatesFollowTheirOwnVariables) {
+  // Read once per process: this binary sets the variables before first use.
+  unsetenv("LC_ALL");
+  setenv("LC_NUMERIC", "en_US.UTF-8", 1);
+  setenv("LC_TIME", "de_DE.UTF-8", 1);
+  setenv("LANG", "es_ES.UTF-8", 1);
+  const RegionalFormats& f = CurrentRegionalFormats();
+  EXPECT_EQ(f.decimal_separator, ".");
+  EXPECT_EQ(f.thousand_separator, ",");
+  EXPECT_EQ(f.currency_string, "$");
+  EXPECT_EQ(f.short_date_format, "dd.mm.yyyy");
+  EXPECT_EQ(f.long_month_names[2], "März");
+}
+
+}  // namespace
+}  // namespace platform
