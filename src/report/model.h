@@ -1,0 +1,355 @@
+#pragma once
+
+// The template model: plain structs filled by the template reader and read by
+// the layout. Units as the templates store them:
+//   - positions and sizes of bands and views: pixels at 96 dpi (1 mm = 3.7795 px);
+//   - paper sizes and margins: millimetres;
+//   - font sizes: points; frame and line widths: pixels.
+// Names of fields stay stable; new fields are added, none renamed.
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "report/expression.h"
+
+namespace report {
+
+class DataSet;
+
+constexpr double kPixelsPerMm = 96.0 / 25.4;
+constexpr double kPointsPerPixel = 72.0 / 96.0;
+
+// An RGB colour; `none` is the transparent colour (clNone).
+struct Color {
+  uint8_t r = 0, g = 0, b = 0;
+  bool none = false;
+
+  static Color None() { return Color{0, 0, 0, true}; }
+  static Color Rgb(uint8_t r, uint8_t g, uint8_t b) { return Color{r, g, b, false}; }
+  bool operator==(const Color&) const = default;
+};
+
+enum FontStyleBits : int { kBold = 1, kItalic = 2, kUnderline = 4, kStrikeOut = 8 };
+
+struct Font {
+  std::string name = "Arial";
+  double size = 10;  // points (Font.Height -13 px = 10 pt)
+  int style = 0;     // FontStyleBits
+  Color color;       // black
+  int charset = 1;   // Font.Charset: 204 marks Cyrillic (Windows-1251) attributes
+  bool operator==(const Font&) const = default;
+};
+
+enum class LineStyle { kSolid, kDash, kDot, kDashDot, kDashDotDot, kDouble };
+
+// One side of a frame, already resolved from Frame.* and Frame.<Side>Line.*.
+struct FrameLine {
+  Color color;
+  double width = 1;  // px
+  LineStyle style = LineStyle::kSolid;
+  bool operator==(const FrameLine&) const = default;
+};
+
+enum FrameSideBits : int { kFrameLeft = 1, kFrameRight = 2, kFrameTop = 4, kFrameBottom = 8 };
+
+struct Frame {
+  int typ = 0;  // FrameSideBits: which sides are drawn
+  FrameLine left, top, right, bottom;
+  bool drop_shadow = false;
+  double shadow_width = 4;  // px
+  Color shadow_color;
+  bool operator==(const Frame&) const = default;
+};
+
+enum class FillKind { kBrush, kGradient, kGlass };
+
+struct Fill {
+  FillKind kind = FillKind::kBrush;
+  Color back = Color::None();  // Color or Fill.BackColor
+  Color fore;                  // Fill.ForeColor (hatch brushes)
+  int brush_style = 0;         // Fill.Style: 0 solid, others are hatches
+  Color gradient_start = Color::Rgb(255, 255, 255);
+  Color gradient_end;
+  int gradient_style = 0;      // Fill.GradientStyle: 0 horizontal, 1 vertical...
+  Color glass_color;
+  double glass_blend = 0.25;
+  bool glass_hatch = false;
+  bool operator==(const Fill&) const = default;
+};
+
+enum class HAlign { kLeft, kRight, kCenter, kBlock };
+enum class VAlign { kTop, kBottom, kCenter };
+
+// How a memo paints its text; shared by the model and the laid-out pages.
+struct TextStyle {
+  Font font;
+  HAlign halign = HAlign::kLeft;
+  VAlign valign = VAlign::kTop;
+  bool word_wrap = true;
+  double gap_x = 2, gap_y = 1;  // px between frame and text
+  double line_spacing = 2;      // px between lines
+  double char_spacing = 0;      // px between characters
+  double paragraph_gap = 0;     // px before the first line of each paragraph
+  int rotation = 0;             // degrees: 0, 90, 180, 270
+  bool html = false;            // AllowHTMLTags
+  bool underlines = false;      // Underlines: a rule under every line
+  bool operator==(const TextStyle&) const = default;
+};
+
+enum class StretchMode { kNone, kActualHeight, kMaxHeight };
+enum class ShiftMode { kAlways, kWhenOverlapped, kDontShift };
+enum class ImageFormat { kUnknown, kPng, kJpeg, kBmp, kGif, kEmf };
+
+struct Picture {
+  std::shared_ptr<const std::string> bytes;  // null or empty: no picture
+  ImageFormat format = ImageFormat::kUnknown;
+  bool empty() const { return !bytes || bytes->empty(); }
+};
+
+// Highlight / Highlights item: applied when `condition` is true.
+struct Highlight {
+  std::string condition;
+  bool apply_font = true, apply_fill = true, apply_frame = false;
+  bool visible = true;
+  Font font;
+  Fill fill;
+  Frame frame;
+};
+
+enum class ViewKind {
+  kMemo,       // TfrxMemoView, TfrxDMPMemoView
+  kSysMemo,    // TfrxSysMemoView (aggregates and system texts)
+  kLine,       // TfrxLineView, TfrxDMPLineView
+  kShape,      // TfrxShapeView
+  kPicture,    // TfrxPictureView
+  kSubreport,  // TfrxSubreport
+  kBarcode,    // TfrxBarCodeView
+  kBarcode2D,  // TfrxBarcode2DView, TfrxQRcode
+  kCheckBox,   // TfrxCheckBoxView
+  kGradient,   // TfrxGradientView
+  kRich,       // TfrxRichView
+  kChart,      // TfrxChartView
+  kCross,      // TfrxDBCrossView, TfrxCrossView
+  kTable,      // TfrxTableObject
+  kDmpCommand, // TfrxDMPCommand
+  kOther,      // any other object kind: kept, not drawn
+};
+
+enum class ShapeKind { kRectangle, kRoundRectangle, kEllipse, kTriangle, kDiamond, kDiagonal1, kDiagonal2 };
+
+// A printable object. Geometry is relative to the band (or to the page's
+// printable area for views placed directly on the page), in px.
+struct View {
+  ViewKind kind = ViewKind::kMemo;
+  std::string class_name;  // as written: "TfrxMemoView"
+  std::string name;
+  double left = 0, top = 0, width = 0, height = 0;
+  bool visible = true;
+  bool printable = true;
+  Frame frame;
+  Fill fill;
+
+  // Data binding (memos, pictures, check boxes, barcodes).
+  std::string dataset_name;  // DataSetName: the dataset's user name
+  std::string data_field;    // DataField
+
+  // Memos.
+  std::string text;                    // Text / Memo.Text / Memo.UTF8(W), CRLF as "\r\n"
+  TextStyle style;
+  StretchMode stretch_mode = StretchMode::kNone;
+  ShiftMode shift_mode = ShiftMode::kAlways;
+  bool can_shrink = false;
+  bool auto_width = false;
+  bool clipped = true;
+  bool hide_zeros = false;
+  bool suppress_repeated = false;
+  bool allow_expressions = true;
+  std::string expression_open = "[", expression_close = "]";
+  DisplayFormat display_format;
+  std::vector<Highlight> highlights;
+  // Compiled text, filled lazily by the layout (null until then). Reset
+  // whenever `text` changes (see Report::SetMemoText).
+  mutable std::shared_ptr<const TextTemplate> compiled_text;
+
+  // Lines: a line runs from (left, top) to (left + width, top + height);
+  // a horizontal line has height 0, a vertical one width 0.
+  bool diagonal = false;
+  bool arrow_start = false, arrow_end = false;
+
+  // Shapes.
+  ShapeKind shape = ShapeKind::kRectangle;
+  double shape_curve = 0;
+
+  // Pictures.
+  Picture picture;
+  std::string file_link;
+  bool stretched = true;  // scale to the box (Stretched)
+  bool center = false;
+  bool keep_aspect_ratio = true;
+  bool transparent = false;
+
+  // Subreports: the name of the page laid out inside this view.
+  std::string subreport_page;
+  bool print_on_parent = false;
+
+  // Every attribute as read (decoded to UTF-8), for the object kinds and
+  // properties a later stage reads itself: barcodes (BarType, Expression,
+  // Zoom...), check boxes, rich text, charts, cross-tabs, script events
+  // (OnBeforePrint...). Kept in file order.
+  std::vector<std::pair<std::string, std::string>> attributes;
+  const std::string* Attribute(const std::string& name) const;
+};
+
+enum class BandKind {
+  kReportTitle,
+  kReportSummary,
+  kPageHeader,
+  kPageFooter,
+  kHeader,
+  kFooter,
+  kMasterData,    // level 1 data band
+  kDetailData,    // level 2
+  kSubdetailData, // level 3
+  kDataBand4,
+  kDataBand5,
+  kDataBand6,
+  kGroupHeader,
+  kGroupFooter,
+  kChild,
+  kColumnHeader,
+  kColumnFooter,
+  kOverlay,
+};
+
+// The nesting level of a data band kind (1 master ... 6); 0 for others.
+int DataLevel(BandKind kind);
+
+struct Band {
+  BandKind kind = BandKind::kMasterData;
+  std::string class_name;
+  std::string name;
+  double left = 0, top = 0, width = 0, height = 0;  // px, top in design order
+  bool visible = true;
+  std::vector<View> views;  // in design order
+
+  std::string child;        // Child: the name of the child band printed after this one
+  bool stretched = false;
+  bool allow_split = false;
+  bool keep_child = false;
+  bool print_child_if_invisible = false;
+  bool start_new_page = false;
+  bool print_on_first_page = true;  // page headers/footers
+  bool print_on_last_page = true;
+  bool can_shrink = false;
+
+  // Data bands.
+  std::string dataset_name;  // DataSetName: the dataset's user name
+  int row_count = 0;         // rows to print when there is no dataset
+  std::string filter;        // expression: rows where it is false are skipped
+  bool print_if_detail_empty = false;
+  bool keep_together = false;
+  bool keep_header = false;
+  bool keep_footer = false;
+  bool footer_after_each = false;
+  int columns = 0;  // band columns (labels across, then down); 0 or 1: one
+  double column_width = 0, column_gap = 0;  // px
+
+  // Headers (data and group): printed again at the top of every new page.
+  bool reprint_on_new_page = false;
+  // Group headers.
+  std::string condition;  // expression whose change starts a new group
+  bool reset_page_numbers = false;
+  bool keep_with_data = false;
+
+  std::vector<std::pair<std::string, std::string>> attributes;  // as View::attributes
+  const std::string* Attribute(const std::string& name) const;
+};
+
+enum class Orientation { kPortrait, kLandscape };
+
+struct Page {
+  std::string name;
+  bool dot_matrix = false;  // TfrxDMPPage
+  double paper_width = 210, paper_height = 297;  // mm, as oriented
+  int paper_size = 9;                            // Windows DMPAPER_* code (9 = A4)
+  double left_margin = 10, right_margin = 10, top_margin = 10, bottom_margin = 10;  // mm
+  Orientation orientation = Orientation::kPortrait;
+  int columns = 0;           // page columns; 0 or 1: one
+  double column_width = 0;   // mm
+  std::vector<double> column_positions;  // mm, empty: evenly spaced
+  bool title_before_header = true;
+  bool print_if_empty = true;
+  bool print_on_previous_page = false;
+  bool reset_page_numbers = false;
+  bool visible = true;
+  bool endless_height = false;
+  Picture background;
+  Frame frame;  // page border
+  Fill fill;
+
+  // Bands in design order (sorted by top after reading) and views placed
+  // directly on the page (printed on every page at their position).
+  std::vector<Band> bands;
+  std::vector<View> views;
+  // A page used by a TfrxSubreport is laid out only inside it, never on its own.
+  bool is_subreport_page = false;
+
+  std::vector<std::pair<std::string, std::string>> attributes;
+
+  double WidthPx() const { return paper_width * kPixelsPerMm; }
+  double HeightPx() const { return paper_height * kPixelsPerMm; }
+};
+
+// A report variable: `value` is an expression. Items without a value are
+// the designer's category headings and have `category` true.
+struct Variable {
+  std::string name;
+  std::string value;
+  bool category = false;
+};
+
+struct PrintOptions {
+  std::string printer = "Default";
+  bool show_dialog = true;
+  int copies = 1;
+  bool collate = true;
+};
+
+struct ReportOptions {
+  std::string name;         // the print job's and the PDF's title
+  std::string init_string;  // dot-matrix printer initialisation bytes
+  std::string author;
+  std::string description;
+};
+
+// The whole template.
+struct ReportModel {
+  std::string version;  // Version attribute of the root
+  ReportOptions report_options;
+  PrintOptions print_options;
+  bool dot_matrix_report = false;
+  int tag = 0;
+  bool show_progress = true;
+  std::string script_language = "PascalScript";
+  std::string script;  // ScriptText.Text, kept for the script stage
+  std::vector<Variable> variables;
+  // The datasets the template was designed with (Datasets items): user names.
+  std::vector<std::string> designed_datasets;
+  std::vector<Page> pages;  // report pages only; dialog and data pages are dropped
+  std::vector<std::pair<std::string, std::string>> attributes;
+
+  // The view or band called `name` (ignoring case, as the designer does),
+  // or null. Returns views first, then bands.
+  View* FindView(const std::string& name);
+  const View* FindView(const std::string& name) const;
+  Band* FindBand(const std::string& name);
+  const Band* FindBand(const std::string& name) const;
+  Page* FindPage(const std::string& name);
+  const Page* FindPage(const std::string& name) const;
+};
+
+}  // namespace report

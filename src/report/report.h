@@ -1,0 +1,58 @@
+#pragma once
+
+// The report component: a template loaded from bytes, the datasets it prints
+// from, its options and the prepared document. Exporters and printing take
+// the prepared Document (see document.h).
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "report/document.h"
+#include "report/layout.h"
+#include "report/model.h"
+
+namespace report {
+
+class Report {
+ public:
+  // An empty report: one A4 portrait page with 10 mm margins, no datasets.
+  Report();
+
+  // Replaces pages, variables, options and script with the template's.
+  // Throws TemplateError; on failure the report keeps what it held before.
+  void LoadFromBytes(std::string_view bytes);
+
+  // The view called `name` (ignoring case), or null.
+  View* FindObject(const std::string& name);
+  // Sets a memo's text. Returns false when there is no such object or it
+  // is not a text object.
+  bool SetMemoText(const std::string& name, const std::string& text);
+
+  DataSetList& DataSets() { return datasets_; }
+
+  // Measures text for the layout; set the pango measurer before preparing.
+  // Without one, PrepareReport throws std::logic_error.
+  void SetTextMeasurer(std::shared_ptr<TextMeasurer> measurer) { measurer_ = std::move(measurer); }
+
+  // Lays the report out anew, re-opening the datasets. With
+  // `clear_last_report` false the new pages are appended to the prepared ones.
+  void PrepareReport(bool clear_last_report = true);
+  const Document& PreparedDocument() const { return document_; }
+
+  ReportModel& Model() { return model_; }
+  const ReportModel& Model() const { return model_; }
+  ReportOptions& Options() { return model_.report_options; }
+  PrintOptions& PrintSettings() { return model_.print_options; }
+  bool& DotMatrixReport() { return model_.dot_matrix_report; }
+  int& Tag() { return model_.tag; }
+  bool& ShowProgress() { return model_.show_progress; }
+
+ private:
+  ReportModel model_;
+  DataSetList datasets_;
+  std::shared_ptr<TextMeasurer> measurer_;
+  Document document_;
+};
+
+}  // namespace report
