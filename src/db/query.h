@@ -54,7 +54,8 @@ class Query {
   Connection& connection() { return *connection_; }
 
   // Replaces the statement (closing the query; parameter values are kept by
-  // name when the new text declares the same names).
+  // name when the new text declares the same names). Nothing is sent until
+  // the query is opened or executed.
   void SetSql(std::string sql);
   const std::string& sql() const { return sql_; }
   // Declared parameter names, in order of first occurrence, as written.
@@ -62,8 +63,12 @@ class Query {
   bool HasParam(const std::string& name) const;
 
   void SetInteger(const std::string& name, int64_t value);
-  void SetString(const std::string& name, const std::string& value);  // UTF-8
+  // UTF-8 text, sent in the connection's WIN1252; a text longer than 32,765
+  // bytes goes as a text blob (the client would cut a longer string).
+  void SetString(const std::string& name, const std::string& value);
   void SetNull(const std::string& name);
+  // Raw bytes, sent as a binary blob without any conversion (templates).
+  void SetBytes(const std::string& name, const std::string& bytes);
   void ClearParams();  // every parameter back to NULL
 
   void Open();

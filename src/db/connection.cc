@@ -1,0 +1,213 @@
+#include "db/connection.h"
+
+#include <array>
+#include <string>
+#include <vector>
+
+#include "db/firebird_api.h"
+#include "platform/codepage.h"
+
+namespace db {
+
+using Firebird::FbException;
+using Firebird::IAttachment;
+using Firebird::ITransaction;
+using Firebird::IXpbBuilder;
+
+namespace {
+
+// The embedded engine opens a database file exclusively per process in its
+// default mode; SuperClassic lets several runs share one file.
+constexpr const char* kEmbeddedConfig = "ServerMode=SuperClassic";
+
+bool IsKnownProtocol(const std::string& protocol) {
+  return protocol == "firebird" || protocol == "firebird-1.5" || protocol == "firebird-3.0";
+}
+
+std::string ConnectionString(const ConnectionParams& params) {
+  if (params.host.empty()) return params.database;
+  return params.host + "/" + std::to_string(params.port) + ":" + params.database;
+}
+
+}  // namespace
+
+Firebird::IMaster* Master() {
+  static Firebird::IMaster* master = Firebird::fb_get_master_interface();
+  return master;
+}
+
+std::string FormatStatus(Firebird::IStatus* status) {
+  std::array<char, 4096> buffer{};
+  Master()->getUtilInterface()->formatStatus(buffer.data(), buffer.size() - 1, status);
+  std::string text(buffer.data());
+  // One line: "Dynamic SQL Error\n-SQL error code = -204\n-Table unknown..."
+  std::string line;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\n') {
+      while (i + 1 < text.size() && text[i + 1] == '-') ++i;
+      if (!line.empty() && i + 1 < text.size()) line += ' ';
+    } else {
+      line += text[i];
+    }
+  }
+  return platform::Utf8OrCp1252(line);
+}
+
+void RaiseError(const FbException& e, const std::string& statement) {
+  Firebird::IStatus* status = e.getStatus();
+  const intptr_t* errors = status->getErrors();
+  long code = 0;
+  if (errors != nullptr && errors[0] == isc_arg_gds) code = static_cast<long>(errors[1]);
+  throw Error(FormatStatus(status), statement, code);
+}
+
+std::vector<unsigned char> TransactionParameters(int lock_timeout_seconds) {
+  std::vector<unsigned char> tpb = {isc_tpb_version3, isc_tpb_write, isc_tpb_read_committed,
+                                    isc_tpb_rec_version};
+  if (lock_timeout_seconds > 0) {
+    tpb.push_back(isc_tpb_wait);
+    tpb.push_back(isc_tpb_lock_timeout);
+    tpb.push_back(4);
+    for (int shift = 0; shift < 32; shift += 8) {
+      tpb.push_back(static_cast<unsigned char>((lock_timeout_seconds >> shift) & 0xFF));
+    }
+  } else {
+    tpb.push_back(isc_tpb_nowait);
+  }
+  return tpb;
+}
+
+ITransaction* Connection::Impl::StartTransaction(const ConnectionParams& params) {
+  const std::vector<unsigned char> tpb = TransactionParameters(params.lock_timeout_seconds);
+  ThrowingStatus status;
+  try {
+    return attachment->startTransaction(&status, static_cast<unsigned>(tpb.size()), tpb.data());
+  } catch (const FbException& e) {
+    RaiseError(e);
+  }
+}
+
+void Connection::Impl::Commit(ITransaction*& transaction) {
+  ThrowingStatus status;
+  try {
+    transaction->commit(&status);
+    transaction = nullptr;  // commit() released it
+  } catch (const FbException& e) {
+    RaiseError(e);
+  }
+}
+
+void Connection::Impl::RollbackQuietly(ITransaction*& transaction) noexcept {
+  if (transaction == nullptr) return;
+  ThrowingStatus status;
+  try {
+    transaction->rollback(&status);
+  } catch (const FbException&) {
+    transaction->release();
+  }
+  transaction = nullptr;
+}
+
+Connection::Connection() : impl_(std::make_unique<Impl>()) {}
+
+Connection::Connection(ConnectionParams params)
+    : params_(std::move(params)), impl_(std::make_unique<Impl>()) {}
+
+Connection::~Connection() {
+  Disconnect();
+  for (AttachmentUser* user : std::set<AttachmentUser*>(impl_->users)) user->ConnectionGone();
+}
+
+void Connection::Connect() {
+  if (Connected()) return;
+  if (!IsKnownProtocol(params_.protocol)) {
+    throw Error("unsupported database protocol \"" + params_.protocol +
+                "\" (expected firebird, firebird-1.5 or firebird-3.0)");
+  }
+  Firebird::IMaster* master = Master();
+  ThrowingStatus status;
+  IXpbBuilder* dpb = nullptr;
+  try {
+    dpb = master->getUtilInterface()->getXpbBuilder(&status, IXpbBuilder::DPB, nullptr, 0);
+    dpb->insertString(&status, isc_dpb_lc_ctype, params_.charset.c_str());
+    if (!params_.user.empty()) dpb->insertString(&status, isc_dpb_user_name, params_.user.c_str());
+    if (!params_.password.empty()) {
+      dpb->insertString(&status, isc_dpb_password, params_.password.c_str());
+    }
+    if (params_.host.empty()) dpb->insertString(&status, isc_dpb_config, kEmbeddedConfig);
+    const std::string target = ConnectionString(params_);
+    Firebird::IProvider* provider = master->getDispatcher();
+    try {
+      impl_->attachment = provider->attachDatabase(&status, target.c_str(),
+                                                   dpb->getBufferLength(&status),
+                                                   dpb->getBuffer(&status));
+    } catch (...) {
+      provider->release();
+      throw;
+    }
+    provider->release();
+    dpb->dispose();
+  } catch (const FbException& e) {
+    if (dpb != nullptr) dpb->dispose();
+    RaiseError(e);
+  }
+}
+
+void Connection::Disconnect() {
+  if (impl_->attachment == nullptr) return;
+  for (AttachmentUser* user : std::set<AttachmentUser*>(impl_->users)) user->AttachmentEnding();
+  Impl::RollbackQuietly(impl_->transaction);
+  ThrowingStatus status;
+  try {
+    impl_->attachment->detach(&status);
+  } catch (const FbException&) {
+    impl_->attachment->release();
+  }
+  impl_->attachment = nullptr;
+}
+
+bool Connection::Connected() const { return impl_->attachment != nullptr; }
+
+void Connection::StartTransaction() {
+  if (impl_->transaction != nullptr) throw Error("a transaction is already active");
+  Connect();
+  impl_->transaction = impl_->StartTransaction(params_);
+}
+
+void Connection::Commit() {
+  if (impl_->transaction == nullptr) throw Error("no transaction is active");
+  for (AttachmentUser* user : std::set<AttachmentUser*>(impl_->users)) {
+    user->TransactionEnding(impl_->transaction);
+  }
+  try {
+    Impl::Commit(impl_->transaction);
+  } catch (...) {
+    Impl::RollbackQuietly(impl_->transaction);
+    throw;
+  }
+}
+
+void Connection::Rollback() {
+  if (impl_->transaction == nullptr) return;
+  for (AttachmentUser* user : std::set<AttachmentUser*>(impl_->users)) {
+    user->TransactionEnding(impl_->transaction);
+  }
+  Impl::RollbackQuietly(impl_->transaction);
+}
+
+bool Connection::InTransaction() const { return impl_->transaction != nullptr; }
+
+Transaction::Transaction(Connection& connection) : connection_(connection) {
+  connection_.StartTransaction();
+}
+
+Transaction::~Transaction() {
+  if (!done_) connection_.Rollback();
+}
+
+void Transaction::Commit() {
+  done_ = true;
+  connection_.Commit();
+}
+
+}  // namespace db

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace db {
+
+// A statement with its :name parameters replaced by the client's positional
+// markers ("?").
+struct NamedParameters {
+  std::string sql;  // the statement as sent to the server
+  // One entry per marker, in order: the parameter's name in upper case.
+  std::vector<std::string> positions;
+  // Each name once, in order of first occurrence, spelled as first written.
+  std::vector<std::string> names;
+};
+
+// Finds the :name parameters of a statement. A name starts with a letter or
+// "_" and goes on with letters, digits, "_" and "$"; names ignore letter case
+// and may occur several times. A colon inside a string literal ('...', with
+// '' inside, or q'{...}'), a quoted identifier ("..."), a comment (-- to the
+// end of the line, /* ... */), a doubled colon "::" or a colon not followed by
+// a name is kept as written.
+NamedParameters ParseNamedParameters(std::string_view sql);
+
+// Upper-cases the ASCII letters a to z (parameter and column names).
+std::string AsciiUpper(std::string_view text);
+
+}  // namespace db

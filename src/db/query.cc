@@ -1,0 +1,708 @@
+#include "db/query.h"
+
+#include <algorithm>
+#include <cstring>
+#include <deque>
+#include <map>
+#include <unordered_map>
+#include <variant>
+
+#include "db/connection.h"
+#include "db/field_conversion.h"
+#include "db/firebird_api.h"
+#include "db/named_parameters.h"
+#include "platform/codepage.h"
+
+namespace db {
+
+using Firebird::FbException;
+using Firebird::IBlob;
+using Firebird::IMessageMetadata;
+using Firebird::IMetadataBuilder;
+using Firebird::IResultSet;
+using Firebird::IStatement;
+using Firebird::IStatus;
+using Firebird::ITransaction;
+
+namespace {
+
+// The longest text the client passes intact as a string parameter.
+constexpr size_t kMaxStringParameter = 32765;
+// putSegment refuses 64 KiB or more.
+constexpr size_t kBlobSegment = 32768;
+constexpr unsigned kCharsetOctets = 1;
+constexpr unsigned kCharsetUtf8 = 4;
+constexpr unsigned kCharsetWin1252 = 53;
+
+// What a parameter holds: unset/null, an integer, UTF-8 text, or raw bytes.
+using ParamValue = std::variant<std::monostate, int64_t, std::string, Bytes>;
+
+struct Column {
+  std::string name;
+  unsigned type = 0;  // without the nullable bit
+  int sub_type = 0;
+  int scale = 0;
+  unsigned charset = 0;
+  unsigned length = 0;
+  unsigned offset = 0;
+  unsigned null_offset = 0;
+};
+
+template <typename T>
+T Load(const unsigned char* p) {
+  T value;
+  std::memcpy(&value, p, sizeof value);
+  return value;
+}
+
+// Text as the server sent it, in the program's UTF-8 (or as bytes for
+// OCTETS).
+Value TextValue(const char* data, size_t size, unsigned charset) {
+  if (charset == kCharsetOctets) return Bytes{std::string(data, size)};
+  if (charset == kCharsetUtf8) return std::string(data, size);
+  return platform::Cp1252ToUtf8(std::string_view(data, size));
+}
+
+ParamValue ParamFromValue(const Value& value) {
+  return std::visit(
+      [](const auto& v) -> ParamValue {
+        using T = std::decay_t<decltype(v)>;
+        if constexpr (std::is_same_v<T, std::monostate>) return std::monostate{};
+        else if constexpr (std::is_same_v<T, int64_t>) return v;
+        else if constexpr (std::is_same_v<T, Bytes>) return v;
+        else return FormatValue(Value(v));
+      },
+      value);
+}
+
+}  // namespace
+
+struct Query::Impl : AttachmentUser {
+  Connection* connection;
+  Query* owner;
+  NamedParameters parsed;
+  std::map<std::string, ParamValue> values;  // by upper-case name
+
+  IStatement* statement = nullptr;
+  bool has_cursor = false;
+  IMessageMetadata* out_meta = nullptr;
+  std::vector<Column> columns;
+  std::unordered_map<std::string, size_t> column_index;  // upper-case name -> first column
+  std::vector<unsigned char> out_buffer;
+
+  IResultSet* cursor = nullptr;
+  ITransaction* transaction = nullptr;  // the one the open cursor runs in
+  bool own_transaction = false;
+  std::deque<std::vector<Value>> pending;  // rows read ahead of the caller
+
+  bool active = false;
+  bool eof = true;
+  std::vector<Value> row;
+
+  std::vector<Query*> details;
+
+  Impl(Connection& c, Query* q) : connection(&c), owner(q) { c.impl().users.insert(this); }
+
+  ~Impl() override {
+    ReleaseHandles();
+    if (connection != nullptr) connection->impl().users.erase(this);
+  }
+
+  Connection& Conn() {
+    if (connection == nullptr) throw Error("the query's connection no longer exists", owner->sql());
+    return *connection;
+  }
+
+  void TransactionEnding(ITransaction* ending) override {
+    if (cursor == nullptr || transaction != ending) return;
+    const std::vector<Value> current = row;
+    try {
+      while (FetchFromCursor()) pending.push_back(row);
+    } catch (const Error&) {
+      // The rows not read yet are lost with the transaction.
+    }
+    row = current;
+    CloseCursor();
+    transaction = nullptr;
+  }
+
+  void AttachmentEnding() override {
+    ReleaseHandles();
+    active = false;
+    eof = true;
+  }
+
+  void ConnectionGone() override { connection = nullptr; }
+
+  void CloseCursor() noexcept {
+    if (cursor != nullptr) {
+      ThrowingStatus status;
+      try {
+        cursor->close(&status);
+      } catch (const FbException&) {
+        cursor->release();
+      }
+      cursor = nullptr;
+    }
+  }
+
+  // Ends the statement's own transaction: committed when the statement ran
+  // through (a selectable procedure may have written), rolled back otherwise.
+  void EndOwnTransaction(bool commit) {
+    if (!own_transaction || transaction == nullptr) {
+      transaction = nullptr;
+      own_transaction = false;
+      return;
+    }
+    own_transaction = false;
+    if (commit) {
+      try {
+        Connection::Impl::Commit(transaction);
+      } catch (const Error& e) {
+        Connection::Impl::RollbackQuietly(transaction);
+        throw Error(e.what(), owner->sql(), e.code());
+      }
+    } else {
+      Connection::Impl::RollbackQuietly(transaction);
+    }
+    transaction = nullptr;
+  }
+
+  void FreeStatement() noexcept {
+    if (out_meta != nullptr) {
+      out_meta->release();
+      out_meta = nullptr;
+    }
+    if (statement != nullptr) {
+      ThrowingStatus status;
+      try {
+        statement->free(&status);
+      } catch (const FbException&) {
+        statement->release();
+      }
+      statement = nullptr;
+    }
+  }
+
+  void ReleaseHandles() noexcept {
+    CloseCursor();
+    if (own_transaction) Connection::Impl::RollbackQuietly(transaction);
+    own_transaction = false;
+    transaction = nullptr;
+    FreeStatement();
+  }
+
+  [[noreturn]] void Raise(const FbException& e) { RaiseError(e, owner->sql()); }
+
+  void Prepare(ITransaction* tx) {
+    if (statement != nullptr) return;
+    ThrowingStatus status;
+    try {
+      statement = Conn().impl().attachment->prepare(&status, tx, 0, parsed.sql.c_str(),
+                                                     SQL_DIALECT_V6,
+                                                     IStatement::PREPARE_PREFETCH_METADATA);
+      has_cursor = (statement->getFlags(&status) & IStatement::FLAG_HAS_CURSOR) != 0;
+      out_meta = statement->getOutputMetadata(&status);
+      const unsigned count = out_meta->getCount(&status);
+      columns.assign(count, Column{});
+      column_index.clear();
+      for (unsigned i = 0; i < count; ++i) {
+        Column& c = columns[i];
+        c.name = out_meta->getAlias(&status, i);
+        c.type = out_meta->getType(&status, i) & ~1u;
+        c.sub_type = out_meta->getSubType(&status, i);
+        c.scale = out_meta->getScale(&status, i);
+        c.charset = out_meta->getCharSet(&status, i) & 0xFF;
+        c.length = out_meta->getLength(&status, i);
+        c.offset = out_meta->getOffset(&status, i);
+        c.null_offset = out_meta->getNullOffset(&status, i);
+        column_index.emplace(AsciiUpper(c.name), i);
+      }
+      out_buffer.assign(out_meta->getMessageLength(&status), 0);
+      row.assign(count, Value{});
+    } catch (const FbException& e) {
+      FreeStatement();
+      Raise(e);
+    }
+  }
+
+  std::string ReadBlob(ITransaction* tx, ISC_QUAD id) {
+    ThrowingStatus status;
+    IBlob* blob = Conn().impl().attachment->openBlob(&status, tx, &id, 0, nullptr);
+    std::string data;
+    try {
+      std::vector<char> chunk(kBlobSegment);
+      for (;;) {
+        unsigned got = 0;
+        const int result = blob->getSegment(&status, static_cast<unsigned>(chunk.size()),
+                                            chunk.data(), &got);
+        if (result == IStatus::RESULT_OK || result == IStatus::RESULT_SEGMENT) {
+          data.append(chunk.data(), got);
+        } else {
+          break;
+        }
+      }
+      blob->close(&status);
+    } catch (...) {
+      blob->release();
+      throw;
+    }
+    return data;
+  }
+
+  void WriteBlob(ITransaction* tx, const std::string& data, ISC_QUAD* id) {
+    ThrowingStatus status;
+    IBlob* blob = Conn().impl().attachment->createBlob(&status, tx, id, 0, nullptr);
+    try {
+      for (size_t at = 0; at < data.size(); at += kBlobSegment) {
+        const size_t n = std::min(kBlobSegment, data.size() - at);
+        blob->putSegment(&status, static_cast<unsigned>(n), data.data() + at);
+      }
+      blob->close(&status);
+    } catch (...) {
+      blob->release();
+      throw;
+    }
+  }
+
+  // Converts the fetched message into `row`.
+  void DecodeRow(ITransaction* tx) {
+    Firebird::IUtil* util = Master()->getUtilInterface();
+    const unsigned char* buffer = out_buffer.data();
+    for (size_t i = 0; i < columns.size(); ++i) {
+      const Column& c = columns[i];
+      Value& v = row[i];
+      if (Load<short>(buffer + c.null_offset) != 0) {
+        v = std::monostate{};
+        continue;
+      }
+      const unsigned char* p = buffer + c.offset;
+      auto integer = [&](int64_t n) {
+        if (c.scale < 0) v = Decimal{n, c.scale};
+        else v = n;
+      };
+      switch (c.type) {
+        case SQL_VARYING:
+          v = TextValue(reinterpret_cast<const char*>(p + 2), Load<uint16_t>(p), c.charset);
+          break;
+        case SQL_TEXT:
+          v = TextValue(reinterpret_cast<const char*>(p), c.length, c.charset);
+          break;
+        case SQL_SHORT: integer(Load<int16_t>(p)); break;
+        case SQL_LONG: integer(Load<int32_t>(p)); break;
+        case SQL_INT64: integer(Load<int64_t>(p)); break;
+        case SQL_FLOAT: v = static_cast<double>(Load<float>(p)); break;
+        case SQL_DOUBLE:
+        case SQL_D_FLOAT: v = Load<double>(p); break;
+        case SQL_BOOLEAN: v = *p != 0; break;
+        case SQL_TYPE_DATE: {
+          unsigned y, m, d;
+          util->decodeDate(Load<ISC_DATE>(p), &y, &m, &d);
+          v = Date{static_cast<int>(y), static_cast<int>(m), static_cast<int>(d)};
+          break;
+        }
+        case SQL_TYPE_TIME: {
+          unsigned h, m, s, f;
+          util->decodeTime(Load<ISC_TIME>(p), &h, &m, &s, &f);
+          v = Time{static_cast<int>(h), static_cast<int>(m), static_cast<int>(s),
+                   static_cast<int>(f)};
+          break;
+        }
+        case SQL_TIMESTAMP: {
+          const auto ts = Load<ISC_TIMESTAMP>(p);
+          unsigned y, mo, d, h, mi, s, f;
+          util->decodeDate(ts.timestamp_date, &y, &mo, &d);
+          util->decodeTime(ts.timestamp_time, &h, &mi, &s, &f);
+          v = Timestamp{Date{static_cast<int>(y), static_cast<int>(mo), static_cast<int>(d)},
+                        Time{static_cast<int>(h), static_cast<int>(mi), static_cast<int>(s),
+                             static_cast<int>(f)}};
+          break;
+        }
+        case SQL_BLOB: {
+          std::string data = ReadBlob(tx, Load<ISC_QUAD>(p));
+          if (c.sub_type == 1) v = TextValue(data.data(), data.size(), c.charset);
+          else v = Bytes{std::move(data)};
+          break;
+        }
+        case SQL_NULL: v = std::monostate{}; break;
+        default:
+          throw Error("column \"" + c.name + "\" has a type the program cannot read (" +
+                          std::to_string(c.type) + ")",
+                      owner->sql());
+      }
+    }
+  }
+
+  // Reads the next row from the open cursor into `row`. At the end it closes
+  // the cursor and ends the statement's own transaction; returns false then.
+  bool FetchFromCursor() {
+    if (cursor == nullptr) return false;
+    ThrowingStatus status;
+    try {
+      if (cursor->fetchNext(&status, out_buffer.data()) == IStatus::RESULT_OK) {
+        DecodeRow(transaction);
+        return true;
+      }
+    } catch (const FbException& e) {
+      CloseCursor();
+      EndOwnTransaction(false);
+      Raise(e);
+    } catch (...) {
+      CloseCursor();
+      EndOwnTransaction(false);
+      throw;
+    }
+    CloseCursor();
+    EndOwnTransaction(true);
+    return false;
+  }
+
+  bool FetchRow() {
+    if (!pending.empty()) {
+      row = std::move(pending.front());
+      pending.pop_front();
+      return true;
+    }
+    return FetchFromCursor();
+  }
+
+  // Builds the input message from the parameter values. Unset parameters
+  // keep the type the server described and go as NULL.
+  struct Input {
+    IMessageMetadata* meta = nullptr;
+    std::vector<unsigned char> buffer;
+    ~Input() {
+      if (meta != nullptr) meta->release();
+    }
+  };
+
+  void BuildInput(ITransaction* tx, Input& input) {
+    ThrowingStatus status;
+    IMessageMetadata* described = statement->getInputMetadata(&status);
+    const unsigned count = described->getCount(&status);
+    if (count == 0) {
+      described->release();
+      return;
+    }
+    // The values in the order of the markers, converted for the wire.
+    std::vector<const ParamValue*> slot(count, nullptr);
+    std::vector<std::string> text(count);
+    IMetadataBuilder* builder = nullptr;
+    try {
+      builder = described->getBuilder(&status);
+      for (unsigned i = 0; i < count; ++i) {
+        if (i < parsed.positions.size()) {
+          auto found = values.find(parsed.positions[i]);
+          if (found != values.end()) slot[i] = &found->second;
+        }
+        const ParamValue* value = slot[i];
+        if (value == nullptr || std::holds_alternative<std::monostate>(*value)) {
+          builder->setType(&status, i, described->getType(&status, i) | 1u);
+        } else if (std::holds_alternative<int64_t>(*value)) {
+          builder->setType(&status, i, SQL_INT64 + 1);
+          builder->setSubType(&status, i, 0);
+          builder->setScale(&status, i, 0);
+          builder->setLength(&status, i, sizeof(int64_t));
+        } else if (const auto* s = std::get_if<std::string>(value)) {
+          text[i] = platform::Utf8ToCp1252(*s);
+          if (text[i].size() <= kMaxStringParameter) {
+            builder->setType(&status, i, SQL_VARYING + 1);
+            builder->setSubType(&status, i, 0);
+            builder->setLength(&status, i,
+                               static_cast<unsigned>(std::max<size_t>(text[i].size(), 1)));
+          } else {
+            builder->setType(&status, i, SQL_BLOB + 1);
+            builder->setSubType(&status, i, 1);
+            builder->setLength(&status, i, sizeof(ISC_QUAD));
+          }
+          builder->setCharSet(&status, i, kCharsetWin1252);
+          builder->setScale(&status, i, 0);
+        } else {
+          text[i] = std::get<Bytes>(*value).data;
+          builder->setType(&status, i, SQL_BLOB + 1);
+          builder->setSubType(&status, i, 0);
+          builder->setCharSet(&status, i, 0);
+          builder->setScale(&status, i, 0);
+          builder->setLength(&status, i, sizeof(ISC_QUAD));
+        }
+      }
+      described->release();
+      described = nullptr;
+      input.meta = builder->getMetadata(&status);
+      builder->release();
+      builder = nullptr;
+      input.buffer.assign(input.meta->getMessageLength(&status), 0);
+      unsigned char* buffer = input.buffer.data();
+      for (unsigned i = 0; i < count; ++i) {
+        const unsigned offset = input.meta->getOffset(&status, i);
+        const short null_flag =
+            slot[i] == nullptr || std::holds_alternative<std::monostate>(*slot[i]) ? -1 : 0;
+        std::memcpy(buffer + input.meta->getNullOffset(&status, i), &null_flag, sizeof null_flag);
+        if (null_flag != 0) continue;
+        const unsigned type = input.meta->getType(&status, i) & ~1u;
+        if (type == SQL_INT64) {
+          const int64_t n = std::get<int64_t>(*slot[i]);
+          std::memcpy(buffer + offset, &n, sizeof n);
+        } else if (type == SQL_VARYING) {
+          const uint16_t n = static_cast<uint16_t>(text[i].size());
+          std::memcpy(buffer + offset, &n, sizeof n);
+          std::memcpy(buffer + offset + 2, text[i].data(), text[i].size());
+        } else {
+          ISC_QUAD id;
+          WriteBlob(tx, text[i], &id);
+          std::memcpy(buffer + offset, &id, sizeof id);
+        }
+      }
+    } catch (...) {
+      if (described != nullptr) described->release();
+      if (builder != nullptr) builder->release();
+      throw;
+    }
+  }
+
+  // Counts and reports a statement about to be sent.
+  void Trace() {
+    StatementTrace& trace = Conn().trace();
+    ++trace.count;
+    if (trace.on_statement) trace.on_statement(owner->sql());
+  }
+
+  // The transaction a statement runs in: the explicit one, or a new one of
+  // its own.
+  ITransaction* Begin() {
+    Connection& c = Conn();
+    c.Connect();
+    if (c.impl().transaction != nullptr) {
+      own_transaction = false;
+      transaction = c.impl().transaction;
+    } else {
+      transaction = c.impl().StartTransaction(c.params());
+      own_transaction = true;
+    }
+    return transaction;
+  }
+
+  void TakeMasterValues() {
+    Query* master = owner->master();
+    if (master == nullptr || !master->Active()) return;
+    for (const std::string& name : parsed.names) {
+      const std::string upper = AsciiUpper(name);
+      auto column = master->impl_->column_index.find(upper);
+      if (column == master->impl_->column_index.end()) continue;
+      values[upper] = ParamFromValue(master->impl_->row[column->second]);
+    }
+  }
+
+  void NotifyDetailsMoved() {
+    for (Query* detail : std::vector<Query*>(details)) {
+      if (detail->Active()) detail->Open();
+    }
+  }
+
+  void NotifyDetailsClosed() {
+    for (Query* detail : std::vector<Query*>(details)) detail->Close();
+  }
+};
+
+Query::Query(Connection& connection)
+    : connection_(&connection), impl_(std::make_unique<Impl>(connection, this)) {}
+
+Query::~Query() {
+  SetMaster(nullptr);
+  for (Query* detail : std::vector<Query*>(impl_->details)) detail->master_ = nullptr;
+  impl_->details.clear();
+}
+
+void Query::SetSql(std::string sql) {
+  Close();
+  impl_->FreeStatement();
+  sql_ = std::move(sql);
+  impl_->parsed = ParseNamedParameters(sql_);
+  std::map<std::string, ParamValue> kept;
+  for (const std::string& name : impl_->parsed.names) {
+    const std::string upper = AsciiUpper(name);
+    auto old = impl_->values.find(upper);
+    if (old != impl_->values.end()) kept.emplace(upper, std::move(old->second));
+  }
+  impl_->values = std::move(kept);
+}
+
+std::vector<std::string> Query::ParamNames() const { return impl_->parsed.names; }
+
+bool Query::HasParam(const std::string& name) const {
+  const std::string upper = AsciiUpper(name);
+  const auto& positions = impl_->parsed.positions;
+  return std::find(positions.begin(), positions.end(), upper) != positions.end();
+}
+
+namespace {
+
+void SetParam(Query& query, std::map<std::string, ParamValue>& values, const std::string& name,
+              ParamValue value) {
+  if (!query.HasParam(name)) {
+    throw Error("parameter \"" + name + "\" is not declared by the statement", query.sql());
+  }
+  values[AsciiUpper(name)] = std::move(value);
+}
+
+}  // namespace
+
+void Query::SetInteger(const std::string& name, int64_t value) {
+  SetParam(*this, impl_->values, name, value);
+}
+
+void Query::SetString(const std::string& name, const std::string& value) {
+  SetParam(*this, impl_->values, name, value);
+}
+
+void Query::SetNull(const std::string& name) {
+  SetParam(*this, impl_->values, name, std::monostate{});
+}
+
+void Query::SetBytes(const std::string& name, const std::string& bytes) {
+  SetParam(*this, impl_->values, name, Bytes{bytes});
+}
+
+void Query::ClearParams() { impl_->values.clear(); }
+
+void Query::Open() {
+  Close();
+  Impl& q = *impl_;
+  q.TakeMasterValues();
+  try {
+    ITransaction* tx = q.Begin();
+    q.Prepare(tx);
+    if (!q.has_cursor && q.columns.empty()) {
+      throw Error("the statement returns no rows; run it with Execute", sql_);
+    }
+    Impl::Input input;
+    q.BuildInput(tx, input);
+    q.Trace();
+    ThrowingStatus status;
+    q.active = true;
+    if (q.has_cursor) {
+      q.cursor = q.statement->openCursor(&status, tx, input.meta, input.buffer.data(),
+                                         q.out_meta, 0);
+      q.eof = !q.FetchRow();
+    } else {
+      // EXECUTE PROCEDURE with outputs, or a statement with RETURNING: one row.
+      q.statement->execute(&status, tx, input.meta, input.buffer.data(), q.out_meta,
+                           q.out_buffer.data());
+      q.DecodeRow(tx);
+      q.eof = false;
+      q.EndOwnTransaction(true);
+    }
+  } catch (const FbException& e) {
+    q.CloseCursor();
+    q.EndOwnTransaction(false);
+    q.active = false;
+    q.Raise(e);
+  } catch (...) {
+    q.CloseCursor();
+    q.EndOwnTransaction(false);
+    q.active = false;
+    throw;
+  }
+  if (q.eof) std::fill(q.row.begin(), q.row.end(), Value{});
+  q.NotifyDetailsMoved();
+}
+
+bool Query::Active() const { return impl_->active; }
+
+bool Query::Eof() const { return !impl_->active || impl_->eof; }
+
+void Query::Next() {
+  Impl& q = *impl_;
+  if (!q.active || q.eof) return;
+  // Past the last row the last row's values stay readable (FetchRow leaves
+  // `row` alone when there is none).
+  if (q.FetchRow()) {
+    q.NotifyDetailsMoved();
+  } else {
+    q.eof = true;
+  }
+}
+
+void Query::Close() {
+  Impl& q = *impl_;
+  const bool was_active = q.active;
+  q.CloseCursor();
+  try {
+    q.EndOwnTransaction(true);
+  } catch (const Error&) {
+    // A read's transaction that cannot commit has nothing to keep.
+  }
+  q.pending.clear();
+  q.active = false;
+  q.eof = true;
+  if (was_active) q.NotifyDetailsClosed();
+}
+
+int64_t Query::Execute() {
+  Close();
+  Impl& q = *impl_;
+  q.TakeMasterValues();
+  int64_t affected = 0;
+  try {
+    ITransaction* tx = q.Begin();
+    q.Prepare(tx);
+    Impl::Input input;
+    q.BuildInput(tx, input);
+    q.Trace();
+    ThrowingStatus status;
+    if (q.has_cursor) {
+      // A selectable procedure does its work while its rows are fetched.
+      q.cursor = q.statement->openCursor(&status, tx, input.meta, input.buffer.data(),
+                                         q.out_meta, 0);
+      while (q.cursor->fetchNext(&status, q.out_buffer.data()) == IStatus::RESULT_OK) ++affected;
+      q.CloseCursor();
+    } else {
+      q.statement->execute(&status, tx, input.meta, input.buffer.data(),
+                           q.columns.empty() ? nullptr : q.out_meta,
+                           q.columns.empty() ? nullptr : q.out_buffer.data());
+      affected = static_cast<int64_t>(q.statement->getAffectedRecords(&status));
+    }
+    q.EndOwnTransaction(true);
+  } catch (const FbException& e) {
+    q.CloseCursor();
+    q.EndOwnTransaction(false);
+    q.Raise(e);
+  } catch (...) {
+    q.CloseCursor();
+    q.EndOwnTransaction(false);
+    throw;
+  }
+  return affected;
+}
+
+std::optional<Field> Query::FindField(const std::string& name) const {
+  const Impl& q = *impl_;
+  if (!q.active) throw Error("the query is not open (field \"" + name + "\")", sql_);
+  auto found = q.column_index.find(AsciiUpper(name));
+  if (found == q.column_index.end()) return std::nullopt;
+  return Field(q.columns[found->second].name, &q.row[found->second]);
+}
+
+Field Query::FieldByName(const std::string& name) const {
+  std::optional<Field> field = FindField(name);
+  if (!field) throw Error("field \"" + name + "\" not found", sql_);
+  return *field;
+}
+
+std::vector<std::string> Query::ColumnNames() const {
+  std::vector<std::string> names;
+  for (const Column& c : impl_->columns) names.push_back(c.name);
+  return names;
+}
+
+void Query::SetMaster(Query* master) {
+  if (master_ == master) return;
+  if (master_ != nullptr) {
+    auto& list = master_->impl_->details;
+    list.erase(std::remove(list.begin(), list.end(), this), list.end());
+  }
+  master_ = master;
+  if (master_ != nullptr) master_->impl_->details.push_back(this);
+}
+
+}  // namespace db

@@ -1,0 +1,116 @@
+#include "db/testing/fresh_database.h"
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <array>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <stdexcept>
+
+namespace db::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+// The per-process folder, removed at exit by the process that made it (a
+// forked child that exits normally must not take its parent's files along).
+class ProcessFolder {
+ public:
+  ProcessFolder()
+      : owner_(getpid()), path_(fs::path("/tmp/pelprint-tests") / std::to_string(owner_)) {
+    fs::create_directories(path_);
+  }
+  ~ProcessFolder() {
+    if (getpid() != owner_) return;
+    std::error_code ignored;
+    fs::remove_all(path_, ignored);
+  }
+  const fs::path& path() const { return path_; }
+
+ private:
+  pid_t owner_;
+  fs::path path_;
+};
+
+const fs::path& TestFolder() {
+  static ProcessFolder folder;
+  return folder.path();
+}
+
+// Runs a command through the shell; returns its exit status and its output
+// (stdout and stderr together).
+int RunCommand(const std::string& command, std::string& output) {
+  FILE* pipe = popen((command + " 2>&1").c_str(), "r");
+  if (pipe == nullptr) throw std::runtime_error("cannot run: " + command);
+  std::array<char, 4096> buffer;
+  size_t n;
+  while ((n = fread(buffer.data(), 1, buffer.size(), pipe)) > 0) output.append(buffer.data(), n);
+  const int status = pclose(pipe);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+std::string Quoted(const std::string& text) {
+  std::string out = "'";
+  for (char c : text) {
+    if (c == '\'') out += "'\\''";
+    else out += c;
+  }
+  return out + "'";
+}
+
+}  // namespace
+
+std::string SchemaPath() { return std::string(PELPRINT_SOURCE_DIR) + "/sql/schema.sql"; }
+
+std::string CreateFreshDatabase(const std::string& name) {
+  const fs::path database = TestFolder() / (name + ".fdb");
+  const fs::path script = TestFolder() / (name + ".create.sql");
+  fs::remove(database);
+  {
+    std::ofstream out(script);
+    out << "CREATE DATABASE '" << database.string()
+        << "' USER 'SYSDBA' PAGE_SIZE 8192 DEFAULT CHARACTER SET WIN1252;\n"
+        << "INPUT '" << SchemaPath() << "';\n";
+  }
+  std::string output;
+  const int status = RunCommand("isql-fb -q -bail -i " + Quoted(script.string()), output);
+  fs::remove(script);
+  if (status != 0 || !fs::exists(database)) {
+    throw std::runtime_error("creating " + database.string() + " from " + SchemaPath() +
+                             " failed (isql-fb exit " + std::to_string(status) + "): " + output);
+  }
+  return database.string();
+}
+
+ConnectionParams EmbeddedParams(const std::string& path) {
+  ConnectionParams params;
+  params.protocol = "firebird";
+  params.host.clear();
+  params.database = path;
+  params.user = "SYSDBA";
+  params.charset = "WIN1252";
+  return params;
+}
+
+std::optional<ConnectionParams> ServerParams() {
+  auto env = [](const char* name, const char* fallback) {
+    const char* value = std::getenv(name);
+    return std::string(value != nullptr && *value != '\0' ? value : fallback);
+  };
+  const std::string database = env("PELPRINT_FB_SERVER_DB", "");
+  if (database.empty()) return std::nullopt;
+  ConnectionParams params;
+  params.protocol = "firebird";
+  params.host = env("PELPRINT_FB_SERVER_HOST", "127.0.0.1");
+  params.port = std::atoi(env("PELPRINT_FB_SERVER_PORT", "3055").c_str());
+  params.database = database;
+  params.user = env("PELPRINT_FB_USER", "TERVADYNE");
+  params.password = env("PELPRINT_FB_PASSWORD", "");
+  params.charset = "WIN1252";
+  return params;
+}
+
+}  // namespace db::testing
