@@ -7,9 +7,10 @@
 // Booleans as "true"/"false", binary data with a few bytes escaped.
 
 #include <cstdint>
-#include <stdexcept>
 #include <string>
 #include <string_view>
+
+#include "platform/integer_text.h"
 
 namespace platform {
 struct RegionalFormats;
@@ -17,11 +18,9 @@ struct RegionalFormats;
 
 namespace registry {
 
-// A stored text that does not convert to the type asked for.
-class ConversionError : public std::runtime_error {
- public:
-  using std::runtime_error::runtime_error;
-};
+// A stored text that does not convert to the type asked for (the program's
+// one conversion error; the registry's messages are English).
+using ConversionError = platform::ConversionError;
 
 std::string IntegerToText(int32_t value);
 // Leading blanks, an optional sign, then decimal digits, or hexadecimal ones
