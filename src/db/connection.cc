@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "db/embedded_engine.h"
 #include "db/firebird_api.h"
 #include "platform/codepage.h"
 
@@ -15,10 +16,6 @@ using Firebird::ITransaction;
 using Firebird::IXpbBuilder;
 
 namespace {
-
-// The embedded engine opens a database file exclusively per process in its
-// default mode; SuperClassic lets several runs share one file.
-constexpr const char* kEmbeddedConfig = "ServerMode=SuperClassic";
 
 bool IsKnownProtocol(const std::string& protocol) {
   return protocol == "firebird" || protocol == "firebird-1.5" || protocol == "firebird-3.0";
@@ -124,6 +121,7 @@ void Connection::Connect() {
     throw Error("unsupported database protocol \"" + params_.protocol +
                 "\" (expected firebird, firebird-1.5 or firebird-3.0)");
   }
+  if (params_.host.empty()) PrepareSharedEmbeddedEngine();
   Firebird::IMaster* master = Master();
   ThrowingStatus status;
   IXpbBuilder* dpb = nullptr;
@@ -134,7 +132,6 @@ void Connection::Connect() {
     if (!params_.password.empty()) {
       dpb->insertString(&status, isc_dpb_password, params_.password.c_str());
     }
-    if (params_.host.empty()) dpb->insertString(&status, isc_dpb_config, kEmbeddedConfig);
     const std::string target = ConnectionString(params_);
     Firebird::IProvider* provider = master->getDispatcher();
     try {
