@@ -11,12 +11,20 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/regional.h"
 #include "report/value.h"
 
 namespace report {
 
 // A template fault: an expression that does not parse, an unknown function,
-// a bad format string. The message names the expression.
+// field, variable or object, a bad format string, a text that an operator or
+// a conversion function cannot turn into a number or date. The message names
+// the expression; the layout adds the object's name ("Memo12: ...").
+//
+// Data faults are not errors: a null field, a row past the end (the dataset
+// gives null), a division by zero and null arguments give null, which prints
+// as empty text. Rule of thumb: what the template's author wrote wrong
+// stops the run; what the data happens to hold prints as blank.
 class ExpressionError : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
@@ -34,6 +42,16 @@ struct AggregateRef {
   std::string source;                           // the call as written
 };
 
+// What an expression can see while it is evaluated.
+//
+// Report variables hold expressions: the context evaluates them itself and
+// returns the value. `ReportVariables` (report/expr_variables.h) does that
+// work: compiles each value once, evaluates it in the asking context, and
+// refuses a variable that refers to itself.
+//
+// Names that are neither variables of the context nor library functions
+// ("Date", "Time", "Now" fall back to the system clock when the context does
+// not answer them) are template faults.
 class ExpressionContext {
  public:
   virtual ~ExpressionContext() = default;
@@ -48,6 +66,18 @@ class ExpressionContext {
                               Value& out) = 0;
   // The value of an aggregate in the scope where it is being printed.
   virtual Value Aggregate(const AggregateRef& ref) = 0;
+  // Functions beyond the library (those the template's script defines).
+  // Returns false when there is no such function: then the call is an
+  // unknown function (ExpressionError).
+  virtual bool CallFunction(const std::string& name, const std::vector<Value>& arguments,
+                            Value& out) {
+    (void)name, (void)arguments, (void)out;
+    return false;
+  }
+  // Separators, date formats and names used by conversions and formats.
+  virtual const platform::RegionalFormats& Regional() const {
+    return platform::CurrentRegionalFormats();
+  }
 };
 
 // A compiled expression. Compile throws ExpressionError.
@@ -60,6 +90,12 @@ class Expression {
   // Every aggregate call inside, nested ones included.
   virtual std::vector<const AggregateRef*> Aggregates() const = 0;
 };
+
+// A condition's truth (Highlight, Filter, group and script conditions):
+// null and empty text are false, numbers are true when not zero, texts
+// "True"/"False" in any case; any other text is an ExpressionError.
+bool IsTrue(const Value& value);
+bool EvaluateCondition(const Expression& expression, ExpressionContext& context);
 
 // How a value becomes text in a memo (DisplayFormat.* and the inline "#n"
 // suffixes). Kind "" means no format: the value's own text form.
@@ -90,5 +126,12 @@ class TextTemplate {
 // The text form of a value with no format (numbers with the regional
 // decimal separator, dates in the short date format, null as "").
 std::string ValueToText(const Value& value);
+std::string ValueToText(const Value& value, const platform::RegionalFormats& regional);
+
+// Formats one value as a memo's DisplayFormat says. Null gives "". A value
+// the format cannot take (a text under a numeric format) prints as its own
+// text; a bad format string is an ExpressionError.
+std::string FormatValue(const Value& value, const DisplayFormat& format,
+                        const platform::RegionalFormats& regional);
 
 }  // namespace report
