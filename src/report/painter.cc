@@ -403,6 +403,9 @@ void PagePainter::PaintPicture(cairo_t* cr, const Box& box, const PictureItem& i
   cairo_translate(cr, x, y);
   cairo_scale(cr, scale_x, scale_y);
   cairo_set_source_surface(cr, image, 0, 0);
+  // Padded, so that a scaled picture's edges keep their colour instead of
+  // fading into the transparent outside.
+  cairo_pattern_set_extend(cairo_get_source(cr), CAIRO_EXTEND_PAD);
   cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_GOOD);
   cairo_rectangle(cr, 0, 0, image_w, image_h);
   cairo_fill(cr);

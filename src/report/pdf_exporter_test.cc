@@ -1,0 +1,234 @@
+#include <cairo.h>
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <array>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <memory>
+#include <sstream>
+#include <string>
+
+#include <unistd.h>
+
+#include "report/document.h"
+#include "report/exporter.h"
+
+namespace report {
+namespace {
+
+namespace fs = std::filesystem;
+using ::testing::HasSubstr;
+using ::testing::Not;
+using ::testing::StartsWith;
+
+// Runs a command and returns what it wrote on standard output.
+std::string Output(const std::string& command) {
+  std::string output;
+  std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), &pclose);
+  if (!pipe) return output;
+  std::array<char, 4096> buffer;
+  while (size_t n = fread(buffer.data(), 1, buffer.size(), pipe.get())) output.append(buffer.data(), n);
+  return output;
+}
+
+std::string ReadFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// The fields pdfinfo prints ("Title:   x"), keyed by name.
+std::map<std::string, std::string> PdfInfo(const fs::path& file) {
+  std::map<std::string, std::string> fields;
+  std::istringstream lines(Output("pdfinfo '" + file.string() + "'"));
+  std::string line;
+  while (std::getline(lines, line)) {
+    const size_t colon = line.find(':');
+    if (colon == std::string::npos) continue;
+    const size_t value = line.find_first_not_of(' ', colon + 1);
+    fields[line.substr(0, colon)] = value == std::string::npos ? "" : line.substr(value);
+  }
+  return fields;
+}
+
+Item Text(double x, double y, double w, double h, std::string text, int style = 0) {
+  Item item;
+  item.box = Box{x, y, w, h};
+  TextItem content;
+  content.text = std::move(text);
+  content.style.font.name = "Arial";
+  content.style.font.size = 10;
+  content.style.font.style = style;
+  item.content = content;
+  return item;
+}
+
+Item FilledRect(double x, double y, double w, double h, Color color) {
+  Item item;
+  item.box = Box{x, y, w, h};
+  item.fill.back = color;
+  return item;
+}
+
+DocumentPage A4() {
+  DocumentPage page;
+  page.width = 210 * kPixelsPerMm;
+  page.height = 297 * kPixelsPerMm;
+  return page;
+}
+
+// A two-page delivery note fragment: accented text, bold text, a red block.
+Document SampleDocument() {
+  Document doc;
+  doc.info.title = "Orbistal Pelumar móvil";
+  DocumentPage first = A4();
+  first.items.push_back(Text(40, 40, 600, 20, "Informe de prueba — Año 2024, nº 5, cañón, ¿qué? ¡Sí! 12,50 €"));
+  first.items.push_back(Text(40, 70, 600, 20, "Total albarán", kBold));
+  first.items.push_back(FilledRect(100, 200, 100, 50, Color::Rgb(255, 0, 0)));
+  doc.pages.push_back(first);
+  DocumentPage second = A4();
+  second.items.push_back(Text(40, 40, 600, 20, "Página 2 de 2"));
+  doc.pages.push_back(second);
+  return doc;
+}
+
+std::chrono::system_clock::time_point FixedClock() {
+  return std::chrono::system_clock::from_time_t(1706692830);  // 2024-01-31 09:20:30 UTC
+}
+
+PdfOptions Options(const fs::path& file) {
+  PdfOptions options;
+  options.file_name = file.string();
+  options.author = "Orbistal Pelumar";
+  options.subject = "Orbistal Pelumar PDF export";
+  options.creator = "FastReport";
+  options.clock = &FixedClock;
+  return options;
+}
+
+class PdfExporterTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() /
+           ("pdf_exporter_test_" + std::to_string(::getpid()) + "_" +
+            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  fs::path Export(const Document& doc, const std::string& name = "comprobante.pdf") {
+    const fs::path file = dir_ / name;
+    MakePdfExporter(Options(file))->Export(doc);
+    return file;
+  }
+
+  fs::path dir_;
+};
+
+TEST_F(PdfExporterTest, DeclaresVersion17WithMetadataAndPassesQpdf) {
+  const fs::path file = Export(SampleDocument());
+  EXPECT_THAT(ReadFile(file), StartsWith("%PDF-1.7\n"));
+  std::map<std::string, std::string> info = PdfInfo(file);
+  EXPECT_EQ(info["PDF version"], "1.7");
+  EXPECT_EQ(info["Title"], "Orbistal Pelumar móvil");
+  EXPECT_EQ(info["Author"], "Orbistal Pelumar");
+  EXPECT_EQ(info["Subject"], "Orbistal Pelumar PDF export");
+  EXPECT_EQ(info["Creator"], "FastReport");
+  EXPECT_EQ(info["Encrypted"], "no");
+  EXPECT_EQ(info["Pages"], "2");
+  EXPECT_EQ(info["Page size"], "595.276 x 841.89 pts (A4)");
+  EXPECT_THAT(Output("qpdf --check '" + file.string() + "' 2>&1"),
+              HasSubstr("No syntax or stream encoding errors found"));
+}
+
+TEST_F(PdfExporterTest, EmbedsSubsetFontsAndKeepsTextSearchable) {
+  const fs::path file = Export(SampleDocument());
+  const std::string fonts = Output("pdffonts '" + file.string() + "'");
+  EXPECT_THAT(fonts, HasSubstr("+LiberationSans "));
+  EXPECT_THAT(fonts, HasSubstr("+LiberationSans-Bold "));
+  // Every font line (after the two heading lines) says "emb yes sub yes".
+  std::istringstream lines(fonts);
+  std::string line;
+  int font_lines = 0;
+  for (int i = 0; std::getline(lines, line); ++i) {
+    if (i < 2) continue;
+    ++font_lines;
+    EXPECT_THAT(line, HasSubstr(" yes yes ")) << line;
+  }
+  EXPECT_EQ(font_lines, 2);
+
+  const std::string text = Output("pdftotext -layout '" + file.string() + "' -");
+  EXPECT_THAT(text, HasSubstr("Informe de prueba — Año 2024, nº 5, cañón, ¿qué? ¡Sí! 12,50 €"));
+  EXPECT_THAT(text, HasSubstr("Total albarán"));
+  EXPECT_THAT(text, HasSubstr("Página 2 de 2"));
+}
+
+TEST_F(PdfExporterTest, PaintsItemsWhereTheyBelong) {
+  const fs::path file = Export(SampleDocument());
+  // At 96 dpi one PDF pixel is one layout pixel.
+  Output("pdftoppm -r 96 -f 1 -l 1 -png '" + file.string() + "' '" + (dir_ / "page").string() + "'");
+  std::unique_ptr<cairo_surface_t, void (*)(cairo_surface_t*)> image(
+      cairo_image_surface_create_from_png((dir_ / "page-1.png").c_str()), &cairo_surface_destroy);
+  ASSERT_EQ(cairo_surface_status(image.get()), CAIRO_STATUS_SUCCESS);
+  const auto pixel = [&](int x, int y) {
+    cairo_surface_flush(image.get());
+    const unsigned char* data = cairo_image_surface_get_data(image.get());
+    const int stride = cairo_image_surface_get_stride(image.get());
+    return *reinterpret_cast<const uint32_t*>(data + y * stride + x * 4) & 0xFFFFFF;
+  };
+  EXPECT_EQ(cairo_image_surface_get_width(image.get()), 794);
+  EXPECT_EQ(pixel(150, 225), 0xFF0000u);  // inside the red block
+  EXPECT_EQ(pixel(95, 225), 0xFFFFFFu);   // left of it
+  EXPECT_EQ(pixel(150, 255), 0xFFFFFFu);  // below it
+}
+
+TEST_F(PdfExporterTest, SameDocumentAndClockGiveIdenticalBytes) {
+  const std::string first = ReadFile(Export(SampleDocument(), "a.pdf"));
+  const std::string second = ReadFile(Export(SampleDocument(), "b.pdf"));
+  EXPECT_FALSE(first.empty());
+  EXPECT_TRUE(first == second);
+  // The date is the clock's, whatever the time zone.
+  EXPECT_THAT(PdfInfo(dir_ / "a.pdf")["CreationDate"], HasSubstr("Jan 31"));
+}
+
+TEST_F(PdfExporterTest, OverwritesAnExistingFileAndLeavesNoTemporaryFile) {
+  const fs::path file = dir_ / "comprobante.pdf";
+  std::ofstream(file) << "junk that is not a PDF";
+  Export(SampleDocument());
+  EXPECT_THAT(ReadFile(file), StartsWith("%PDF-1.7"));
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 1);
+}
+
+TEST_F(PdfExporterTest, EmptyDocumentGivesOneBlankPage) {
+  const fs::path file = Export(Document{});
+  EXPECT_EQ(PdfInfo(file)["Pages"], "1");
+}
+
+TEST_F(PdfExporterTest, FileThatCannotBeWrittenRaisesAnErrorNamingIt) {
+  struct Case {
+    fs::path file;
+    const char* reason;
+  };
+  fs::create_directories(dir_ / "a_folder.pdf");
+  const Case cases[] = {
+      {dir_ / "missing" / "comprobante.pdf", "No such file or directory"},
+      {dir_ / "a_folder.pdf", "Is a directory"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file.string());
+    const std::string expected =
+        "No se puede escribir el archivo \"" + c.file.string() + "\": " + c.reason;
+    EXPECT_THAT([&] { MakePdfExporter(Options(c.file))->Export(SampleDocument()); },
+                ::testing::ThrowsMessage<ExportError>(::testing::StrEq(expected)));
+  }
+  // Nothing is left behind in the folder that could be written.
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 1);
+}
+
+}  // namespace
+}  // namespace report
