@@ -1,0 +1,25 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "db/connection.h"
+#include "settings/pel_settings.h"
+
+class TPelRegistry;
+
+namespace settings {
+
+// The environment of the running process: DM1's connection, the registry's
+// quick read as fallback, the executable's path, the suite's data folders,
+// the kernel's major version and the current printer of the printer list.
+// `arguments` is the command line after the program's own path. The
+// connection and the registry must outlive the store.
+Environment ProcessEnvironment(const db::Connection& dm1_connection, TPelRegistry& registry,
+                               std::vector<std::string> arguments);
+
+// The major number of a kernel release text ("6.1.0-18-amd64" gives 6), or
+// -1 when it does not start with a number.
+int MajorVersionOf(const std::string& release);
+
+}  // namespace settings
