@@ -16,8 +16,9 @@ struct NamedParameters {
   std::vector<std::string> names;
 };
 
-// Finds the :name parameters of a statement. A name starts with a letter or
-// "_" and goes on with letters, digits, "_" and "$"; names ignore letter case
+// Finds the :name parameters of a statement. A name starts with a letter
+// (ASCII or not) or "_" and goes on with letters, digits, "_" and "$"; names
+// ignore the letter case of A to Z
 // and may occur several times. A colon inside a string literal ('...', with
 // '' inside, or q'{...}'), a quoted identifier ("..."), a comment (-- to the
 // end of the line, /* ... */), a doubled colon "::" or a colon not followed by

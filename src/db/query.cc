@@ -93,7 +93,13 @@ struct Query::Impl : AttachmentUser {
   IResultSet* cursor = nullptr;
   ITransaction* transaction = nullptr;  // the one the open cursor runs in
   bool own_transaction = false;
-  std::deque<std::vector<Value>> pending;  // rows read ahead of the caller
+  // Rows read ahead of the caller. The cursor always runs one row ahead, so
+  // that the end of the rows (and the commit of the statement's own
+  // transaction) comes with the last row: a one-row statement, such as a
+  // selectable procedure that writes, is committed as soon as it is open.
+  std::deque<std::vector<Value>> pending;
+  std::vector<Value> ahead;
+  bool has_ahead = false;
 
   bool active = false;
   bool eof = true;
@@ -115,13 +121,14 @@ struct Query::Impl : AttachmentUser {
 
   void TransactionEnding(ITransaction* ending) override {
     if (cursor == nullptr || transaction != ending) return;
-    const std::vector<Value> current = row;
+    if (has_ahead) pending.push_back(std::move(ahead));
+    has_ahead = false;
     try {
-      while (FetchFromCursor()) pending.push_back(row);
+      std::vector<Value> next;
+      while (FetchFromCursor(next)) pending.push_back(std::move(next));
     } catch (const Error&) {
       // The rows not read yet are lost with the transaction.
     }
-    row = current;
     CloseCursor();
     transaction = nullptr;
   }
@@ -198,7 +205,10 @@ struct Query::Impl : AttachmentUser {
     if (statement != nullptr) return;
     ThrowingStatus status;
     try {
-      statement = Conn().impl().attachment->prepare(&status, tx, 0, parsed.sql.c_str(),
+      // The statement text travels in the connection's character set too
+      // (literals such as 'Año' in it).
+      const std::string text = platform::Utf8ToCp1252(parsed.sql);
+      statement = Conn().impl().attachment->prepare(&status, tx, 0, text.c_str(),
                                                      SQL_DIALECT_V6,
                                                      IStatement::PREPARE_PREFETCH_METADATA);
       has_cursor = (statement->getFlags(&status) & IStatement::FLAG_HAS_CURSOR) != 0;
@@ -265,13 +275,14 @@ struct Query::Impl : AttachmentUser {
     }
   }
 
-  // Converts the fetched message into `row`.
-  void DecodeRow(ITransaction* tx) {
+  // Converts the fetched message into `target`.
+  void DecodeRow(ITransaction* tx, std::vector<Value>& target) {
+    target.resize(columns.size());
     Firebird::IUtil* util = Master()->getUtilInterface();
     const unsigned char* buffer = out_buffer.data();
     for (size_t i = 0; i < columns.size(); ++i) {
       const Column& c = columns[i];
-      Value& v = row[i];
+      Value& v = target[i];
       if (Load<short>(buffer + c.null_offset) != 0) {
         v = std::monostate{};
         continue;
@@ -333,14 +344,15 @@ struct Query::Impl : AttachmentUser {
     }
   }
 
-  // Reads the next row from the open cursor into `row`. At the end it closes
-  // the cursor and ends the statement's own transaction; returns false then.
-  bool FetchFromCursor() {
+  // Reads the next row from the open cursor into `target`. At the end it
+  // closes the cursor and ends the statement's own transaction; returns false
+  // then.
+  bool FetchFromCursor(std::vector<Value>& target) {
     if (cursor == nullptr) return false;
     ThrowingStatus status;
     try {
       if (cursor->fetchNext(&status, out_buffer.data()) == IStatus::RESULT_OK) {
-        DecodeRow(transaction);
+        DecodeRow(transaction, target);
         return true;
       }
     } catch (const FbException& e) {
@@ -357,13 +369,19 @@ struct Query::Impl : AttachmentUser {
     return false;
   }
 
+  // Moves to the next row; false (with `row` unchanged) past the last one.
   bool FetchRow() {
     if (!pending.empty()) {
       row = std::move(pending.front());
       pending.pop_front();
-      return true;
+    } else if (has_ahead) {
+      std::swap(row, ahead);
+      has_ahead = false;
+    } else if (!FetchFromCursor(row)) {
+      return false;
     }
-    return FetchFromCursor();
+    if (pending.empty() && cursor != nullptr) has_ahead = FetchFromCursor(ahead);
+    return true;
   }
 
   // Builds the input message from the parameter values. Unset parameters
@@ -493,6 +511,23 @@ struct Query::Impl : AttachmentUser {
     }
   }
 
+  // Ends the rows of an open statement; its own transaction is committed.
+  // Returns whether the query was open.
+  bool Close() noexcept {
+    const bool was_active = active;
+    CloseCursor();
+    try {
+      EndOwnTransaction(true);
+    } catch (const Error&) {
+      // A statement whose transaction cannot commit has nothing to keep.
+    }
+    pending.clear();
+    has_ahead = false;
+    active = false;
+    eof = true;
+    return was_active;
+  }
+
   void NotifyDetailsMoved() {
     for (Query* detail : std::vector<Query*>(details)) {
       if (detail->Active()) detail->Open();
@@ -508,6 +543,7 @@ Query::Query(Connection& connection)
     : connection_(&connection), impl_(std::make_unique<Impl>(connection, this)) {}
 
 Query::~Query() {
+  impl_->Close();
   SetMaster(nullptr);
   for (Query* detail : std::vector<Query*>(impl_->details)) detail->master_ = nullptr;
   impl_->details.clear();
@@ -566,8 +602,8 @@ void Query::SetBytes(const std::string& name, const std::string& bytes) {
 void Query::ClearParams() { impl_->values.clear(); }
 
 void Query::Open() {
-  Close();
   Impl& q = *impl_;
+  q.Close();
   q.TakeMasterValues();
   try {
     ITransaction* tx = q.Begin();
@@ -588,7 +624,7 @@ void Query::Open() {
       // EXECUTE PROCEDURE with outputs, or a statement with RETURNING: one row.
       q.statement->execute(&status, tx, input.meta, input.buffer.data(), q.out_meta,
                            q.out_buffer.data());
-      q.DecodeRow(tx);
+      q.DecodeRow(tx, q.row);
       q.eof = false;
       q.EndOwnTransaction(true);
     }
@@ -624,23 +660,13 @@ void Query::Next() {
 }
 
 void Query::Close() {
-  Impl& q = *impl_;
-  const bool was_active = q.active;
-  q.CloseCursor();
-  try {
-    q.EndOwnTransaction(true);
-  } catch (const Error&) {
-    // A read's transaction that cannot commit has nothing to keep.
-  }
-  q.pending.clear();
-  q.active = false;
-  q.eof = true;
-  if (was_active) q.NotifyDetailsClosed();
+  if (impl_->Close()) impl_->NotifyDetailsClosed();
 }
 
 int64_t Query::Execute() {
-  Close();
   Impl& q = *impl_;
+  const bool was_active = q.Close();
+  if (was_active) q.NotifyDetailsClosed();
   q.TakeMasterValues();
   int64_t affected = 0;
   try {
