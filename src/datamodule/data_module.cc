@@ -1,0 +1,173 @@
+#include "datamodule/data_module.h"
+
+#include <filesystem>
+#include <optional>
+#include <system_error>
+
+#include "datamodule/document_types.h"
+#include "platform/codepage.h"
+#include "platform/executable.h"
+#include "platform/ini_file.h"
+#include "platform/integer_text.h"
+#include "platform/line_file.h"
+#include "platform/run_state.h"
+
+namespace datamodule {
+namespace {
+
+constexpr char kIniSection[] = "GENERAL";
+
+std::string WithTrailingSeparator(std::string folder) {
+  if (folder.empty() || folder.back() != '/') folder += '/';
+  return folder;
+}
+
+std::string ParameterOr(const platform::NameValueList& parameters, const char* name,
+                        const char* default_value) {
+  std::string value = parameters.Value(name);
+  return value.empty() ? default_value : value;
+}
+
+}  // namespace
+
+void ApplyPasswordRule(db::ConnectionParams& params, ConnectionSource source,
+                       const platform::ConnectionPasswords& passwords) {
+  if (params.protocol == "firebird-1.5") {
+    params.password = passwords.sysdba;
+    params.protocol = "firebird";
+  } else if (params.user == "SYSDBA") {
+    params.password = source == ConnectionSource::kParameters ? passwords.sysdba_parameters : passwords.sysdba;
+  } else {
+    params.password = passwords.user;
+  }
+}
+
+TDM1::TDM1(platform::NameValueList& parameters, std::string executable_path)
+    : parameters_(parameters), executable_path_(std::move(executable_path)) {
+  ZConnection.params().protocol = "firebird";
+  ZConnection.params().charset = "WIN1252";
+  ZConnection.params().port = 3055;
+}
+
+TDM1::~TDM1() { DataModuleDestroy(); }
+
+void TDM1::DataModuleCreate() { OpenConnection(); }
+
+void TDM1::DataModuleDestroy() noexcept {
+  if (destroyed_) return;
+  destroyed_ = true;
+  // The handler raises nothing: a log that fails here loses its line.
+  try {
+    Log("Desconectando de la base de datos");
+  } catch (...) {
+  }
+  try {
+    ZConnection.Disconnect();
+  } catch (const std::exception& e) {
+    try {
+      Log(std::string("Error al desconectar: ") + e.what());
+    } catch (...) {
+    }
+  } catch (...) {
+  }
+}
+
+void TDM1::OpenConnection() {
+  ConfigureConnection();
+  Log("Conectando a la base de datos");
+  const db::ConnectionParams& params = ZConnection.params();
+  try {
+    Log("Host = " + params.host);
+    Log("Database = " + params.database);
+    Log("Port = " + std::to_string(params.port));
+    Log("Protocol = " + params.protocol);
+    ZConnection.Connect();
+    Log("Conexión establecida");
+  } catch (const std::exception& e) {
+    Log(std::string("Error durante la conexión: ") + e.what());
+  } catch (...) {
+    Log("Error durante la conexión: error desconocido");
+  }
+}
+
+void TDM1::ConfigureConnection() {
+  OutDir.clear();
+  inifile_name = platform::ChangeFileExt(executable_path_, ".ini");
+  logfile_name = platform::ChangeFileExt(executable_path_, ".log");
+  InitLog();
+
+  // Until a source has set every connection setting, the connection must
+  // not be usable: a failure half-way (a "port" that is no integer) would
+  // otherwise leave a host and database with no credentials, and the client
+  // would fall back on whatever user the environment names.
+  struct Unusable {
+    db::ConnectionParams& params;
+    bool configured = false;
+    ~Unusable() {
+      if (!configured) params.database.clear();
+    }
+  } guard{ZConnection.params()};
+
+  std::error_code error;
+  if (std::filesystem::exists(inifile_name, error) && !std::filesystem::is_directory(inifile_name, error)) {
+    ConfigureFromIniFile();
+  } else {
+    ConfigureFromParameters();
+  }
+  guard.configured = true;
+
+  Log("Comprobando directorio de Salida:" + OutDir);
+  std::filesystem::create_directories(OutDir, error);  // the export that needs it fails later
+}
+
+void TDM1::ConfigureFromIniFile() {
+  Log("Leyendo configuración de la base de datos de " + inifile_name);
+  // An unreadable file reads as an empty one: every default applies.
+  const platform::IniFile ini = platform::IniFile::Load(inifile_name).value_or(platform::IniFile::Empty());
+  db::ConnectionParams& params = ZConnection.params();
+  params.host = ini.ReadString(kIniSection, "dbhost", "127.0.0.1");
+  params.database = ini.ReadString(kIniSection, "dbname", "pelumar");
+  params.protocol = ini.ReadString(kIniSection, "dbprotocol", "firebird");
+  params.port = platform::ProfileInt(ini.ReadString(kIniSection, "dbport", ""), 3055);
+  params.user = ini.ReadString(kIniSection, "dbuser", "TERVADYNE");
+  ApplyPasswordRule(params, ConnectionSource::kIniFile, platform::ConnectionPasswords::Load(&ini));
+  OutDir = WithTrailingSeparator(
+      ini.ReadString(kIniSection, "outdir", platform::ExtractFilePath(inifile_name)));
+}
+
+void TDM1::ConfigureFromParameters() {
+  Log("Leyendo configuración de la base de datos desde parametros");
+  db::ConnectionParams& params = ZConnection.params();
+  params.host = ParameterOr(parameters_, "host", "localhost");
+  params.database = ParameterOr(parameters_, "schema", "pelumar");
+  params.protocol = ParameterOr(parameters_, "protocol", "firebird");
+  params.port = platform::StrToInt(ParameterOr(parameters_, "port", "3055"));
+  params.user = ParameterOr(parameters_, "user", "TERVADYNE");
+  ApplyPasswordRule(params, ConnectionSource::kParameters, platform::ConnectionPasswords::Load(nullptr));
+  OutDir = WithTrailingSeparator(platform::ExtractFilePath(logfile_name));
+}
+
+std::unique_ptr<db::Query> TDM1::Query(const std::string& sql) {
+  auto query = std::make_unique<db::Query>(ZConnection);
+  query->SetSql(sql);
+  query->Open();
+  return query;
+}
+
+void TDM1::Log(const std::string& s) {
+  if (!PelHelpers::LogEnabled) return;
+  platform::AppendToFile(logfile_name, platform::Utf8ToCp1252(s) + "\r\n");
+}
+
+void TDM1::InitLog() { platform::CreateOrTruncateFile(logfile_name); }
+
+void TDM1::Print() {
+  // PLACEHOLDER: the print job (user lookup, output file, document type,
+  // printers, template choice and the output routines) arrives with its own
+  // change and replaces this body. Until then a run produces no document,
+  // logs nothing here and leaves ResultCode as it is (0).
+}
+
+int TDM1::DocumentType() const { return DocumentTypeFromName(parameters_.Value("tipodoc")); }
+
+}  // namespace datamodule

@@ -1,0 +1,86 @@
+#pragma once
+
+// The data module DM1: the run's database connection, the run log and the
+// print job's entry point.
+
+#include <memory>
+#include <string>
+
+#include "db/connection.h"
+#include "db/query.h"
+#include "platform/connection_passwords.h"
+#include "platform/name_value_list.h"
+
+namespace datamodule {
+
+// Where the connection settings came from; the password rule tells them apart.
+enum class ConnectionSource { kIniFile, kParameters };
+
+// The password rule: protocol exactly "firebird-1.5" takes the SYSDBA
+// password and becomes "firebird"; otherwise user exactly "SYSDBA" takes the
+// SYSDBA password (INI file) or the parameters' SYSDBA password (run
+// parameters); anyone else the user password. Sets params.password.
+void ApplyPasswordRule(db::ConnectionParams& params, ConnectionSource source,
+                       const platform::ConnectionPasswords& passwords);
+
+class TDM1 {
+ public:
+  // Builds the module's fixed parts and nothing else; the creation handler
+  // is DataModuleCreate, which the creator calls and whose errors it
+  // reports. `parameters` are the run parameters (they outlive the module's
+  // use of them); `executable_path` names the INI file and the log.
+  TDM1(platform::NameValueList& parameters, std::string executable_path);
+  // Runs the destroy handler (once). Never throws.
+  ~TDM1();
+  TDM1(const TDM1&) = delete;
+  TDM1& operator=(const TDM1&) = delete;
+
+  // Creation handler: OpenConnection. A log that cannot be written or a
+  // "port" parameter that is no integer raises; a failed connection does not.
+  void DataModuleCreate();
+  // Logs "Desconectando de la base de datos" and disconnects; logs a failure
+  // to disconnect. Raises nothing, whatever the log does.
+  void DataModuleDestroy() noexcept;
+  // Names the INI and log files, empties the log, configures the connection
+  // from the INI file beside the executable or from the run parameters,
+  // fixes OutDir (created with its parents, outcome ignored) and connects.
+  void OpenConnection();
+  // The part of OpenConnection before "Conectando a la base de datos":
+  // files, log, source, connection settings and OutDir.
+  void ConfigureConnection();
+
+  // Opens `sql` on ZConnection and hands the open query to the caller.
+  // SQL and connection errors raise.
+  std::unique_ptr<db::Query> Query(const std::string& sql);
+
+  // Appends `s` and CR LF to the run log in Windows-1252 when logging is on,
+  // opening and closing the file for the line. Raises platform::IoError.
+  void Log(const std::string& s);
+  // Creates the run log or empties it. Raises platform::IoError.
+  void InitLog();
+
+  // The print job.
+  void Print();
+
+  // The number of the document type named by parameter "tipodoc", -1 when
+  // the catalogue has no such name.
+  int DocumentType() const;
+
+  // Never read-only: the registry and the settings store write through this
+  // connection (or a copy of its settings), each write in a transaction of
+  // its own.
+  db::Connection ZConnection;
+  std::string OutDir;        // ends with "/" once the connection is configured
+  std::string logfile_name;  // <executable>.log
+  std::string inifile_name;  // <executable>.ini
+
+ private:
+  void ConfigureFromIniFile();
+  void ConfigureFromParameters();
+
+  platform::NameValueList& parameters_;
+  const std::string executable_path_;
+  bool destroyed_ = false;
+};
+
+}  // namespace datamodule
