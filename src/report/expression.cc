@@ -678,10 +678,10 @@ class Parser {
 
   // A band name written as the second argument of an aggregate: a bare
   // name, or a quoted one.
-  bool TryBandName(std::string& band) {
+  bool TryBandName(std::string& band, bool quoted_allowed) {
     SkipBlanks();
     size_t save = pos_;
-    if (pos_ < text_.size() && text_[pos_] == '\'') {
+    if (quoted_allowed && pos_ < text_.size() && text_[pos_] == '\'') {
       band = ParseString();
     } else if (pos_ < text_.size() && IsNameStart(text_[pos_])) {
       band = ReadName();
@@ -698,7 +698,7 @@ class Parser {
     for (const char* aggregate : kAggregates) {
       if (!EqualsNoCase(name, aggregate)) continue;
       size_t save = pos_;
-      if (NodePtr node = ParseAggregate(aggregate)) return node;
+      if (NodePtr node = ParseAggregate(aggregate, name)) return node;
       pos_ = save;  // Min(a, b) and Max(a, b) of two values
     }
     if (EqualsNoCase(name, "IIF")) {
@@ -717,14 +717,14 @@ class Parser {
 
   // SUM(expr[, band[, flags]]), COUNT(band[, flags]), AVG, MIN, MAX. Returns
   // null for MIN/MAX calls that are the two-value functions.
-  NodePtr ParseAggregate(const char* function) {
+  NodePtr ParseAggregate(const char* function, const std::string& written) {
     AggregateRef ref;
     ref.function = function;
     size_t start = pos_;
     bool is_count = ref.function == "COUNT";
     bool two_value_function = ref.function == "MIN" || ref.function == "MAX";
     if (is_count) {
-      if (!AtChar(')') && !TryBandName(ref.band)) Fail("COUNT needs a band name");
+      if (!AtChar(')') && !TryBandName(ref.band, true)) Fail("COUNT needs a band name");
     } else {
       size_t argument_start = pos_;
       NodePtr argument = ParseExpression();
@@ -732,7 +732,7 @@ class Parser {
       auto compiled = std::make_shared<CompiledExpression>(argument_text, std::move(argument));
       ref.argument = compiled;
       if (TakeChar(',')) {
-        if (!TryBandName(ref.band)) {
+        if (!TryBandName(ref.band, !two_value_function)) {
           if (two_value_function) return nullptr;
           Fail(ref.function + " needs a band name as its second argument");
         }
@@ -749,7 +749,7 @@ class Parser {
       ref.flags = static_cast<int>(*flags);
     }
     Expect(')');
-    ref.source = ref.function + "(" + std::string(text_.substr(start, pos_ - start));
+    ref.source = written + "(" + std::string(text_.substr(start, pos_ - start));
     return std::make_unique<AggregateNode>(std::move(ref));
   }
 

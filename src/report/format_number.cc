@@ -122,7 +122,7 @@ std::string General(double value, int precision, const platform::RegionalFormats
   RoundDigits(d, precision);
   if (d.digits.empty()) return "0";
   std::string out = d.negative ? "-" : "";
-  if (d.exponent > precision || d.exponent < -4) {
+  if (d.exponent > precision || d.exponent < -3) {
     out += d.digits[0];
     if (d.digits.size() > 1) out += regional.decimal_separator + d.digits.substr(1);
     int exponent = d.exponent - 1;
