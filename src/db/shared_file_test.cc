@@ -36,11 +36,17 @@ int WaitFor(pid_t pid) {
 
 TEST(SharedFileTest, ProcessesWriteToOneEmbeddedDatabaseAtOnce) {
   const std::string path = testing::CreateFreshDatabase("shared");
+  {
+    // Structure changes hold metadata locks for as long as their attachment
+    // lives (they slow the other processes down), so they get one of their own.
+    Connection ddl(testing::EmbeddedParams(path));
+    Query create(ddl);
+    create.SetSql("CREATE TABLE SHARED_T (TAG VARCHAR(10), N INTEGER)");
+    create.Execute();
+  }
   Connection connection(testing::EmbeddedParams(path));
   connection.Connect();
   Query q(connection);
-  q.SetSql("CREATE TABLE SHARED_T (TAG VARCHAR(10), N INTEGER)");
-  q.Execute();
   q.SetSql("INSERT INTO SHARED_T (TAG, N) VALUES ('parent', 0)");
   q.Execute();
 

@@ -8,6 +8,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <iterator>
 #include <stdexcept>
 
 namespace db::testing {
@@ -65,10 +67,12 @@ std::string Quoted(const std::string& text) {
 
 std::string SchemaPath() { return std::string(PELPRINT_SOURCE_DIR) + "/sql/schema.sql"; }
 
-std::string CreateFreshDatabase(const std::string& name) {
-  const fs::path database = TestFolder() / (name + ".fdb");
-  const fs::path script = TestFolder() / (name + ".create.sql");
-  fs::remove(database);
+namespace {
+
+// Runs the schema on a new database file at `database` (forced writes off:
+// test data need not survive a power cut).
+void RunSchema(const fs::path& database) {
+  const fs::path script = database.string() + ".create.sql";
   {
     std::ofstream out(script);
     out << "CREATE DATABASE '" << database.string()
@@ -76,12 +80,41 @@ std::string CreateFreshDatabase(const std::string& name) {
         << "INPUT '" << SchemaPath() << "';\n";
   }
   std::string output;
-  const int status = RunCommand("isql-fb -q -bail -i " + Quoted(script.string()), output);
+  int status = RunCommand("isql-fb -q -bail -i " + Quoted(script.string()), output);
   fs::remove(script);
+  if (status == 0) status = RunCommand("gfix -write async " + Quoted(database.string()), output);
   if (status != 0 || !fs::exists(database)) {
     throw std::runtime_error("creating " + database.string() + " from " + SchemaPath() +
-                             " failed (isql-fb exit " + std::to_string(status) + "): " + output);
+                             " failed (exit " + std::to_string(status) + "): " + output);
   }
+}
+
+// A database made from the current schema, shared by every test process:
+// copying it is much faster than running the schema again. Its name carries
+// a hash of the schema's text, so a changed schema makes a new one.
+fs::path SchemaTemplate() {
+  std::ifstream in(SchemaPath(), std::ios::binary);
+  if (!in) throw std::runtime_error("cannot read " + SchemaPath());
+  const std::string schema((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const fs::path path = TestFolder().parent_path() /
+                        ("schema-" + std::to_string(std::hash<std::string>{}(schema)) + ".fdb");
+  if (!fs::exists(path)) {
+    // Built under a private name and renamed into place, so that a process
+    // copying it never sees half a file.
+    const fs::path building = TestFolder() / "schema-template.fdb";
+    fs::remove(building);
+    RunSchema(building);
+    fs::rename(building, path);
+  }
+  return path;
+}
+
+}  // namespace
+
+std::string CreateFreshDatabase(const std::string& name) {
+  const fs::path database = TestFolder() / (name + ".fdb");
+  fs::remove(database);
+  fs::copy_file(SchemaTemplate(), database);
   return database.string();
 }
 

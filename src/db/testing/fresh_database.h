@@ -12,8 +12,9 @@ namespace db::testing {
 // character set WIN1252) and returns its path. The file lives in a folder of
 // its own per test process (/tmp/pelprint-tests/<pid>/<name>.fdb); an older
 // file of the same name is replaced. The folder is removed when the process
-// that created it exits. Throws std::runtime_error with isql's output when
-// the schema does not run.
+// that created it exits. The schema runs once per version of its text (in
+// isql-fb); later databases are copies of that first one. Throws
+// std::runtime_error with isql's output when the schema does not run.
 std::string CreateFreshDatabase(const std::string& name);
 
 // Connection settings for the embedded engine on `path` (no host, user
