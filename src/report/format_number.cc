@@ -246,7 +246,9 @@ std::string ApplySection(const std::string& section, const MaskShape& shape, dou
   size_t decimal_at = 0;  // decimal placeholders seen
   bool after_point = false;
   bool in_exponent = false;
+  bool digit_written = false;
   auto put_integer_digit = [&](int position_from_right) {
+    digit_written = true;
     out += integer[n - 1 - position_from_right];
     if (shape.thousands && position_from_right > 0 && position_from_right % 3 == 0)
       out += regional.thousand_separator;
@@ -294,6 +296,9 @@ std::string ApplySection(const std::string& section, const MaskShape& shape, dou
       }
     } else if (c == ',') {
       // A flag for thousands separators, not printed.
+    } else if (!after_point && place > 0 && place < shape.integer_places && !digit_written) {
+      // A literal between integer places that print nothing ("### ###" for
+      // 12) would only pad the number with blanks.
     } else {
       out += c;
     }
