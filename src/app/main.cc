@@ -1,0 +1,31 @@
+// pelprint: produces one document of the suite and writes the run's result
+// ("0" or "1") on standard output.
+
+#include <exception>
+#include <string>
+#include <vector>
+
+#include "app/pel_helpers.h"
+#include "platform/command_line.h"
+#include "platform/executable.h"
+
+int main(int argc, char** argv) {
+  int exit_code = 0;
+  // The last-chance handler: an error that escapes start-up or the main run
+  // is described on standard error, no result line is written and the exit
+  // code is 1. Shut-down runs either way.
+  try {
+    const std::vector<std::string> arguments =
+        platform::ArgumentsFromArgv(argc, argv, platform::ExecutablePath());
+    PelHelpers::StartUp(arguments);
+    PelHelpers::MainRun();
+  } catch (const std::exception& e) {
+    PelHelpers::ReportError(e.what());
+    exit_code = 1;
+  } catch (...) {
+    PelHelpers::ReportError("Error desconocido");
+    exit_code = 1;
+  }
+  PelHelpers::ShutDown();
+  return exit_code;
+}

@@ -1,0 +1,83 @@
+#include "app/pel_helpers.h"
+
+#include <cstdio>
+#include <stdexcept>
+
+#include "platform/command_line.h"
+#include "platform/text_case.h"
+
+namespace PelHelpers {
+
+std::unique_ptr<TDM1> DM1;
+std::unique_ptr<app::RegistryPlaceholder> Registry;
+std::unique_ptr<app::SettingsPlaceholder> Settings;
+
+namespace {
+
+void WriteResultLine() {
+  const std::string line = std::to_string(ResultCode) + "\r\n";
+  if (std::fwrite(line.data(), 1, line.size(), stdout) != line.size() || std::fflush(stdout) != 0) {
+    throw std::runtime_error("No se pudo escribir el resultado en la salida estándar");
+  }
+}
+
+}  // namespace
+
+void ReportError(const std::string& description) noexcept {
+  const std::string line = description + "\r\n";
+  std::fwrite(line.data(), 1, line.size(), stderr);
+  std::fflush(stderr);
+}
+
+std::string ParameterLine(const std::string& name, const std::string& value) {
+  const bool secret = platform::AsciiLower(name).find("password") != std::string::npos;
+  return "Parámetro:" + name + " = " + (secret ? std::string("****") : value);
+}
+
+void StartUp(const std::vector<std::string>& arguments) {
+  SetLogSink([](const std::string& text) {
+    if (DM1) DM1->Log(text);
+  });
+
+  LogEnabled = platform::HasLogSwitch(arguments);
+  Parameters = std::make_unique<platform::NameValueList>();
+  ResultCode = 0;
+  platform::ReadOptions(arguments, *Parameters);
+
+  DM1 = std::make_unique<TDM1>(*Parameters, arguments.at(0));
+  // A failure of the creation handler is reported and start-up goes on with
+  // whatever state the module reached.
+  try {
+    DM1->DataModuleCreate();
+  } catch (const std::exception& e) {
+    ReportError(e.what());
+  } catch (...) {
+    ReportError("Error desconocido al crear el módulo de datos");
+  }
+
+  Registry = std::make_unique<app::RegistryPlaceholder>(DM1->ZConnection);
+  Settings = std::make_unique<app::SettingsPlaceholder>(DM1->ZConnection);
+  Parameters->SetValue("copias", "0");
+}
+
+void MainRun() {
+  for (const platform::NameValueList::Entry& entry : Parameters->Entries()) {
+    DM1->Log(ParameterLine(entry.name, entry.value));
+  }
+  DM1->Log("Iniciando impresión");
+  DM1->Print();
+  DM1->Log("Finalizando impresión");
+  WriteResultLine();
+}
+
+void ShutDown() noexcept {
+  Parameters.reset();
+  Registry.reset();
+  Settings.reset();
+  if (DM1) DM1->ZConnection.Disconnect();
+  DM1.reset();
+  FormOverride.clear();
+  PrinterOverride.clear();
+}
+
+}  // namespace PelHelpers

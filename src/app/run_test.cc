@@ -1,0 +1,375 @@
+// Runs the built program the way the suite does: a copy of the binary with
+// its INI file in a folder of its own, checked by standard output, exit code
+// and the exact bytes of the run log.
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+
+#include "db/testing/fresh_database.h"
+#include "platform/codepage.h"
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+using ::testing::ElementsAre;
+using ::testing::ElementsAreArray;
+using ::testing::EndsWith;
+using ::testing::HasSubstr;
+using ::testing::IsEmpty;
+using ::testing::Not;
+using ::testing::StartsWith;
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+struct RunResult {
+  int exit_code = -1;
+  std::string out;
+  std::string err;
+};
+
+// Starts `program` with `args`; extra environment variables override.
+pid_t Start(const std::string& program, const std::vector<std::string>& args, const std::string& out_path,
+            const std::string& err_path, const std::map<std::string, std::string>& env = {},
+            const std::string& cwd = "") {
+  std::vector<std::string> env_strings;
+  for (char** e = environ; *e != nullptr; ++e) {
+    const std::string entry(*e);
+    if (!env.count(entry.substr(0, entry.find('=')))) env_strings.push_back(entry);
+  }
+  for (const auto& [name, value] : env) env_strings.push_back(name + "=" + value);
+  // The program must not depend on the caller's Firebird client root.
+  env_strings.erase(std::remove_if(env_strings.begin(), env_strings.end(),
+                                   [](const std::string& e) { return e.rfind("FIREBIRD=", 0) == 0; }),
+                    env_strings.end());
+  std::vector<char*> argv{const_cast<char*>(program.c_str())};
+  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  std::vector<char*> envp;
+  for (std::string& e : env_strings) envp.push_back(e.data());
+  envp.push_back(nullptr);
+
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  posix_spawn_file_actions_addopen(&actions, 2, err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  if (!cwd.empty()) posix_spawn_file_actions_addchdir_np(&actions, cwd.c_str());
+  pid_t pid = -1;
+  const int rc = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data());
+  posix_spawn_file_actions_destroy(&actions);
+  EXPECT_EQ(rc, 0) << "cannot start " << program;
+  return rc == 0 ? pid : -1;
+}
+
+int Wait(pid_t pid) {
+  int status = 0;
+  if (pid < 0 || ::waitpid(pid, &status, 0) < 0) return -1;
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+// One installed copy of the program: <dir>/pelprint with <dir>/pelprint.ini.
+class Installation {
+ public:
+  explicit Installation(const std::string& dir) : dir_(dir) {
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+    fs::copy_file(PELPRINT_EXE, exe());
+  }
+  ~Installation() { fs::remove_all(dir_); }
+
+  const std::string& dir() const { return dir_; }
+  std::string exe() const { return dir_ + "/pelprint"; }
+  std::string log_path() const { return dir_ + "/pelprint.log"; }
+  void WriteIni(const std::string& text) const { std::ofstream(dir_ + "/pelprint.ini", std::ios::binary) << text; }
+  void RemoveIni() const { fs::remove(dir_ + "/pelprint.ini"); }
+
+  RunResult Run(const std::vector<std::string>& args, const std::map<std::string, std::string>& env = {},
+                const std::string& program = "", const std::string& cwd = "") const {
+    std::map<std::string, std::string> full_env{{"CUPS_SERVER", "/nonexistent/pelprint-test.sock"}};
+    for (const auto& [k, v] : env) full_env[k] = v;
+    const pid_t pid = Start(program.empty() ? exe() : program, args, dir_ + "/so", dir_ + "/se", full_env, cwd);
+    RunResult result;
+    result.exit_code = Wait(pid);
+    result.out = ReadFile(dir_ + "/so");
+    result.err = ReadFile(dir_ + "/se");
+    return result;
+  }
+  std::string LogBytes() const { return ReadFile(log_path()); }
+  // The log's lines in UTF-8, CR LF checked.
+  std::vector<std::string> LogLines() const {
+    const std::string bytes = LogBytes();
+    std::vector<std::string> lines;
+    for (size_t start = 0; start < bytes.size();) {
+      const size_t end = bytes.find("\r\n", start);
+      EXPECT_NE(end, std::string::npos) << "a log line without CR LF";
+      if (end == std::string::npos) break;
+      lines.push_back(platform::Cp1252ToUtf8(bytes.substr(start, end - start)));
+      start = end + 2;
+    }
+    return lines;
+  }
+
+ private:
+  std::string dir_;
+};
+
+std::string TestDir(const std::string& suffix = "") {
+  return (fs::temp_directory_path() / ("pelprint_run_test_" + std::to_string(::getpid()) + "_" +
+                                       ::testing::UnitTest::GetInstance()->current_test_info()->name() + suffix))
+      .string();
+}
+
+class RunTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { database_ = new std::string(db::testing::CreateFreshDatabase("run_test")); }
+  static void TearDownTestSuite() { delete database_; }
+
+  std::string EmbeddedIni() const {
+    return "[GENERAL]\r\ndbhost=\r\ndbname=" + *database_ + "\r\ndbuser=SYSDBA\r\noutdir=" + TestDir() +
+           "/out\r\n";
+  }
+  // The log lines of the connection step of an embedded run.
+  std::vector<std::string> ConnectionLines(const Installation& p) const {
+    return {"Leyendo configuración de la base de datos de " + p.dir() + "/pelprint.ini",
+            "Comprobando directorio de Salida:" + p.dir() + "/out/",
+            "Conectando a la base de datos",
+            "Host = ",
+            "Database = " + *database_,
+            "Port = 3055",
+            "Protocol = firebird",
+            "Conexión establecida"};
+  }
+
+  static std::string* database_;
+};
+std::string* RunTest::database_ = nullptr;
+
+TEST_F(RunTest, FinishedRunWritesTheResultLineAndTheWholeLog) {
+  Installation p(TestDir());
+  p.WriteIni(EmbeddedIni());
+  const RunResult r = p.Run({"-log", "-tipodoc", "ctTicket", "-empresa", "1"});
+  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_EQ(r.out, "0\r\n");
+  EXPECT_EQ(r.err, "");
+  std::string expected;
+  for (const std::string& line : ConnectionLines(p)) expected += platform::Utf8ToCp1252(line) + "\r\n";
+  expected +=
+      "Par\xE1metro:tipodoc = ctTicket\r\n"
+      "Par\xE1metro:empresa = 1\r\n"
+      "Par\xE1metro:copias = 0\r\n"
+      "Iniciando impresi\xF3n\r\n"
+      "Finalizando impresi\xF3n\r\n"
+      "Desconectando de la base de datos\r\n";
+  EXPECT_EQ(p.LogBytes(), expected);
+}
+
+TEST_F(RunTest, CommandLineCasesReachTheParameterLines) {
+  Installation p(TestDir());
+  p.WriteIni(EmbeddedIni());
+  struct Case {
+    std::vector<std::string> args;
+    std::vector<std::string> parameter_lines;  // nullopt-like: {"<no log>"} when logging stays off
+  };
+  const Case cases[] = {
+      {{}, {}},
+      {{"-LOG"}, {"Parámetro:copias = 0"}},
+      {{"-log", "-a", "1", "-copias", "3", "-b", "2"},
+       {"Parámetro:a = 1", "Parámetro:copias = 0", "Parámetro:b = 2"}},
+      {{"--log", "x"}, {"<no log>"}},
+      {{"-serie", "-log"}, {"Parámetro:serie = -log", "Parámetro:copias = 0"}},
+      {{"-log", "-a", "-b", "5"}, {"Parámetro:a = -b", "Parámetro:b = 5", "Parámetro:copias = 0"}},
+      {{"-log", "-obra", "-5", "-cliente", "C1"},
+       {"Parámetro:obra = -5", "Parámetro:5 = -cliente", "Parámetro:cliente = C1", "Parámetro:copias = 0"}},
+      {{"-log", "-serie", "A", "-x", "1", "-serie"}, {"Parámetro:x = 1", "Parámetro:copias = 0"}},
+      {{"-log", "-cliente", "C1", "-cliente", "   "}, {"Parámetro:copias = 0"}},
+      {{"-log", "-serie", "", "X"}, {"Parámetro:serie = X", "Parámetro:copias = 0"}},
+      {{"-log", "-Serie", "A", "-SERIE", "B"}, {"Parámetro:serie = B", "Parámetro:copias = 0"}},
+      {{"-log", "-Fecha-Desde", " 01/02/2024\t"}, {"Parámetro:fechadesde = 01/02/2024", "Parámetro:copias = 0"}},
+      {{"-log", "-nombre", "  Ana  María "}, {"Parámetro:nombre = Ana  María", "Parámetro:copias = 0"}},
+      {{"-log", "-filtro", "a=b", "-a=b", "x"},
+       {"Parámetro:filtro = a=b", "Parámetro:a = b=x", "Parámetro:copias = 0"}},
+      {{"-log", "-", "x"}, {"Parámetro: = x", "Parámetro:copias = 0"}},
+      {{"-log", "-cliente", "\xD1"}, {"Parámetro:cliente = Ñ", "Parámetro:copias = 0"}},
+      {{"-log", "-cliente", "€Łx"}, {"Parámetro:cliente = €?x", "Parámetro:copias = 0"}},
+      {{"-log", "-dbpassword", "s3cr3t", "-AutoLoginPassword", "other"},
+       {"Parámetro:dbpassword = ****", "Parámetro:autologinpassword = ****", "Parámetro:copias = 0"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.args));
+    const RunResult r = p.Run(c.args);
+    EXPECT_EQ(r.exit_code, 0);
+    EXPECT_EQ(r.out, "0\r\n");
+    std::vector<std::string> lines = p.LogLines();
+    if (c.parameter_lines == std::vector<std::string>{"<no log>"} || c.args.empty()) {
+      EXPECT_THAT(lines, IsEmpty());
+      continue;
+    }
+    std::vector<std::string> parameter_lines;
+    for (const std::string& line : lines) {
+      if (line.rfind("Parámetro:", 0) == 0) parameter_lines.push_back(line);
+    }
+    EXPECT_THAT(parameter_lines, ElementsAreArray(c.parameter_lines));
+    EXPECT_THAT(p.LogBytes(), Not(HasSubstr("s3cr3t")));
+  }
+}
+
+TEST_F(RunTest, LogIsEmptiedWithoutTheSwitchAndWrittenBesideTheRealBinary) {
+  Installation p(TestDir());
+  p.WriteIni(EmbeddedIni());
+  std::ofstream(p.log_path()) << "junk from an earlier run";
+  RunResult r = p.Run({"-tipodoc", "ctTicket"});
+  EXPECT_EQ(r.out, "0\r\n");
+  EXPECT_EQ(fs::file_size(p.log_path()), 0u);
+
+  fs::remove(p.log_path());
+  const std::string link = TestDir("_link");
+  fs::remove(link);
+  fs::create_symlink(p.exe(), link);
+  r = p.Run({"-log"}, {}, link, "/");
+  fs::remove(link);
+  EXPECT_EQ(r.out, "0\r\n");
+  EXPECT_THAT(p.LogLines(), ElementsAreArray([&] {
+                std::vector<std::string> lines = ConnectionLines(p);
+                for (const char* l : {"Parámetro:copias = 0", "Iniciando impresión", "Finalizando impresión",
+                                      "Desconectando de la base de datos"}) {
+                  lines.push_back(l);
+                }
+                return lines;
+              }()));
+}
+
+TEST_F(RunTest, UnreachableDatabaseEndsAtTheSettingsStoreWithExitCode1) {
+  Installation p(TestDir());
+  p.WriteIni("[GENERAL]\r\ndbhost=127.0.0.1\r\ndbport=1\r\ndbname=pelumar\r\n");
+  const RunResult r = p.Run({"-log", "-tipodoc", "ctTicket"});
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_EQ(r.out, "");
+  EXPECT_THAT(r.err, EndsWith("\r\n"));
+  const std::vector<std::string> lines = p.LogLines();
+  ASSERT_EQ(lines.size(), 9u);
+  EXPECT_EQ(lines[3], "Host = 127.0.0.1");
+  EXPECT_EQ(lines[5], "Port = 1");
+  EXPECT_THAT(lines[7], StartsWith("Error durante la conexión: "));
+  EXPECT_EQ(lines[8], "Desconectando de la base de datos");
+  for (const char* secret : {"q7vxk2", "tollgrane", "vientoclaro"}) {
+    EXPECT_THAT(p.LogBytes() + r.out + r.err, Not(HasSubstr(secret)));
+  }
+}
+
+TEST_F(RunTest, MissingDatabaseFileAndWrongProtocolAreLoggedThenFail) {
+  Installation p(TestDir());
+  struct Case {
+    std::string ini;
+    const char* message_part;
+  };
+  const Case cases[] = {
+      {"[GENERAL]\ndbhost=\ndbname=" + p.dir() + "/none.fdb\ndbuser=SYSDBA\n", "none.fdb"},
+      {"[GENERAL]\ndbhost=\ndbname=" + *database_ + "\ndbuser=SYSDBA\ndbprotocol=postgresql\n", "postgresql"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.ini);
+    p.WriteIni(c.ini);
+    const RunResult r = p.Run({"-log"});
+    EXPECT_EQ(r.exit_code, 1);
+    EXPECT_EQ(r.out, "");
+    const std::vector<std::string> lines = p.LogLines();
+    ASSERT_EQ(lines.size(), 9u);
+    EXPECT_THAT(lines[7], StartsWith("Error durante la conexión: "));
+    EXPECT_THAT(lines[7], HasSubstr(c.message_part));
+  }
+}
+
+TEST_F(RunTest, PortThatIsNoIntegerIsReportedAndStartUpGoesOn) {
+  Installation p(TestDir());
+  const RunResult r = p.Run({"-log", "-port", "abc"});
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_EQ(r.out, "");
+  EXPECT_THAT(r.err, StartsWith("'abc' no es un valor entero válido\r\n"));
+  EXPECT_GT(r.err.size(), std::string("'abc' no es un valor entero válido\r\n").size());
+  EXPECT_THAT(p.LogLines(), ElementsAre("Leyendo configuración de la base de datos desde parametros",
+                                        "Desconectando de la base de datos"));
+}
+
+TEST_F(RunTest, NoIniFileReadsTheParameters) {
+  Installation p(TestDir());
+  const RunResult r = p.Run({"-log", "-schema", "otra", "-port", "1", "-user", "SYSDBA"});
+  EXPECT_EQ(r.exit_code, 1);  // nothing listens on port 1
+  const std::vector<std::string> lines = p.LogLines();
+  ASSERT_GE(lines.size(), 7u);
+  EXPECT_EQ(lines[0], "Leyendo configuración de la base de datos desde parametros");
+  EXPECT_EQ(lines[1], "Comprobando directorio de Salida:" + p.dir() + "/");
+  EXPECT_EQ(lines[3], "Host = localhost");
+  EXPECT_EQ(lines[4], "Database = otra");
+  EXPECT_THAT(p.LogBytes() + r.err, Not(HasSubstr("vientoclaro")));
+}
+
+TEST_F(RunTest, LogThatCannotBeCreatedFailsTheRunWithoutACrash) {
+  Installation p(TestDir());
+  p.WriteIni(EmbeddedIni());
+  fs::create_directory(p.log_path());  // even root cannot write a folder as a file
+  const RunResult r = p.Run({"-log", "-tipodoc", "ctTicket"});
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_EQ(r.out, "");
+  EXPECT_THAT(r.err, HasSubstr(p.log_path()));
+  EXPECT_THAT(r.err, EndsWith("\r\n"));
+}
+
+TEST_F(RunTest, SeveralRunsAtOnceShareTheEmbeddedDatabase) {
+  constexpr int kRuns = 4;
+  std::vector<std::unique_ptr<Installation>> copies;
+  std::vector<pid_t> pids;
+  for (int i = 0; i < kRuns; ++i) {
+    copies.push_back(std::make_unique<Installation>(TestDir("_" + std::to_string(i))));
+    copies.back()->WriteIni(EmbeddedIni());
+  }
+  // Two more runs from the first copy itself: they share its log as well.
+  for (int i = 0; i < kRuns + 2; ++i) {
+    const Installation& p = *copies[i % kRuns];
+    const std::string tag = std::to_string(i);
+    pids.push_back(Start(p.exe(), {"-log", "-tipodoc", "ctTicket"}, p.dir() + "/so" + tag, p.dir() + "/se" + tag,
+                         {{"CUPS_SERVER", "/nonexistent/pelprint-test.sock"}}));
+  }
+  for (int i = 0; i < kRuns + 2; ++i) {
+    SCOPED_TRACE(i);
+    const Installation& p = *copies[i % kRuns];
+    EXPECT_EQ(Wait(pids[i]), 0);
+    EXPECT_EQ(ReadFile(p.dir() + "/so" + std::to_string(i)), "0\r\n");
+    EXPECT_EQ(ReadFile(p.dir() + "/se" + std::to_string(i)), "");
+  }
+  for (int i = 1; i < kRuns; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_THAT(copies[i]->LogLines(), ::testing::Contains("Conexión establecida"));
+    EXPECT_THAT(copies[i]->LogBytes(), Not(HasSubstr("Error durante la conexi")));
+  }
+}
+
+TEST_F(RunTest, RunAgainstTheServer) {
+  const std::optional<db::ConnectionParams> server = db::testing::ServerParams();
+  if (!server) GTEST_SKIP() << "PELPRINT_FB_SERVER_DB is not set";
+  Installation p(TestDir());
+  p.WriteIni("[GENERAL]\r\ndbhost=" + server->host + "\r\ndbport=" + std::to_string(server->port) +
+             "\r\ndbname=" + server->database + "\r\ndbuser=" + server->user +
+             "\r\nuserpassword=" + server->password + "\r\n");
+  const RunResult r = p.Run({"-log", "-tipodoc", "ctTicket"});
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(r.out, "0\r\n");
+  const std::vector<std::string> lines = p.LogLines();
+  EXPECT_THAT(lines, ::testing::Contains("Conexión establecida"));
+  EXPECT_THAT(lines, ::testing::Contains("Host = " + server->host));
+  EXPECT_THAT(p.LogBytes(), Not(HasSubstr(server->password)));
+}
+
+}  // namespace
