@@ -3,8 +3,9 @@
 #include <filesystem>
 #include <utility>
 
+#include "platform/text_case.h"
+
 using settings::CharacterCount;
-using settings::LowerAscii;
 using settings::NameClass;
 using settings::NameKind;
 
@@ -97,11 +98,11 @@ std::string TPelSettings::GetProperty(const std::string& aIndex) {
 
 void TPelSettings::SetProperty(const std::string& aIndex, const std::string& aValue) {
   if (Classify(aIndex).kind != NameKind::kPlain) WriteDatabaseValue(aIndex, aValue);
-  fProperties.Set(LowerAscii(aIndex), aValue);
+  fProperties.Set(platform::AsciiLower(aIndex), aValue);
 }
 
 void TPelSettings::SetPropertyDirect(const std::string& aIndex, const std::string& aValue) {
-  fProperties.Set(LowerAscii(aIndex), aValue);
+  fProperties.Set(platform::AsciiLower(aIndex), aValue);
 }
 
 bool TPelSettings::IsDatabase(const std::string& aString) const {

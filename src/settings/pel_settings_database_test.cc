@@ -162,6 +162,9 @@ TEST_F(SettingsDatabaseTest, ReadsCountStatementsAndCacheNonEmptyValues) {
 
 TEST_F(SettingsDatabaseTest, UnsetValueRepeatsQueriesRegistryAndWriteBackOnEveryRead) {
   TPelSettings& store = CreateStore();
+  // The registry's read creates \User and \User\Settings the first time
+  // (5 statements), then finds them in its cache and only looks for the value.
+  const long registry_statements[] = {5, 1};
   for (int round = 1; round <= 2; ++round) {
     SCOPED_TRACE(round);
     const long store_before = StoreStatements();
@@ -170,7 +173,7 @@ TEST_F(SettingsDatabaseTest, UnsetValueRepeatsQueriesRegistryAndWriteBackOnEvery
     // Two SELECTs and the write-back (this schema's procedure removes the row
     // for an empty value, so the second read asks both tables again).
     EXPECT_EQ(StoreStatements() - store_before, 3);
-    EXPECT_GT(RegistryStatements(), registry_before);
+    EXPECT_EQ(RegistryStatements() - registry_before, registry_statements[round - 1]);
     EXPECT_EQ(registry_reads_, round);
   }
   EXPECT_EQ(Row("SISTEMACONFIG", "us Nada"), std::nullopt);

@@ -20,15 +20,6 @@ std::string_view FromCharacter(std::string_view text, size_t first);
 // The first `count` characters of the text (all of it when it is shorter).
 std::string_view FirstCharacters(std::string_view text, size_t count);
 
-// Lowers the letters A to Z and nothing else. Setting names are stored and
-// classified in this form.
-std::string LowerAscii(std::string_view text);
-
-// The form under which two names compare equal when letter case is ignored:
-// A-Z, the Latin-1 and Latin Extended-A letters, Greek and Cyrillic capitals
-// are folded to their small letters ("CAMIÓN" and "camión" are one name).
-std::string FoldCase(std::string_view text);
-
 enum class NameKind { kPlain, kUser, kCompany };
 
 // The kind of a setting name and, for user and company settings, where the
@@ -49,9 +40,10 @@ struct NameClass {
 NameClass ClassifyName(std::string_view name,
                        const std::function<bool(const std::string&)>& is_database);
 
-// An ordered-by-name list of values that ignores letter case in names (by
-// FoldCase). An empty value means "not set": storing it removes the name, and
-// a name without an entry reads as the empty text. A name may contain "=";
+// A list of values by name that ignores letter case in names, also beyond
+// ASCII (platform::FoldCase: "CAMIÓN" and "camión" are one name). An empty
+// value means "not set": storing it removes the name, and a name without an
+// entry reads as the empty text. A name may contain "=";
 // it is only ever compared as a whole.
 class NameValueList {
  public:

@@ -118,25 +118,6 @@ TEST(CharacterTest, CountsAndCutsByCharacter) {
   EXPECT_EQ(FirstCharacters("ab", 7), "ab");
 }
 
-TEST(FoldCaseTest, FoldsCapitalsBeyondAscii) {
-  struct Case {
-    const char* capital;
-    const char* small;
-  };
-  const Case cases[] = {
-      {"ABCXYZ", "abcxyz"}, {"ÉÑÇÀÖÞ", "éñçàöþ"}, {"ŁŚŹŻĄĘ", "łśźżąę"}, {"Ÿ", "ÿ"},
-      {"ΑΒΓΩ", "αβγω"},     {"ДЖЯЁ", "джяё"},     {"×÷ß", "×÷ß"},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.capital);
-    EXPECT_EQ(FoldCase(c.capital), FoldCase(c.small));
-    EXPECT_EQ(FoldCase(c.capital), c.small);
-  }
-  EXPECT_EQ(FoldCase("a\xFF\xC3"), "a\xFF\xC3");  // ill-formed bytes pass unchanged
-}
-
-TEST(LowerAsciiTest, LowersOnlyAToZ) { EXPECT_EQ(LowerAscii("US ÉSTE Año"), "us Éste año"); }
-
 TEST(NameValueListTest, IgnoresLetterCaseAndEmptyMeansUnset) {
   NameValueList list;
   list.Set("Camión Grúa", "1");

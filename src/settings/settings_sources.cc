@@ -6,17 +6,18 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/executable.h"
 #include "platform/ini_file.h"
+#include "platform/text_case.h"
 #include "settings/pel_settings.h"
 
-using settings::LowerAscii;
 
 namespace {
 
 // Every "/bin/" (letter case ignored) becomes "/": the base folder of an
 // installation whose executable sits in its "bin" folder.
 std::string WithoutBinFolder(std::string_view path) {
-  const std::string lowered = LowerAscii(path);
+  const std::string lowered = platform::AsciiLower(path);
   std::string result;
   size_t from = 0;
   for (size_t at = lowered.find("/bin/"); at != std::string::npos; at = lowered.find("/bin/", from)) {
@@ -26,12 +27,6 @@ std::string WithoutBinFolder(std::string_view path) {
   }
   result.append(path.substr(from));
   return result;
-}
-
-// The directory part of a path, ending in "/" (empty when there is none).
-std::string FolderOf(const std::string& path) {
-  const size_t slash = path.rfind('/');
-  return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
 }
 
 struct IniKey {
@@ -125,7 +120,7 @@ const CommandLineOption kSwitches[] = {
 }  // namespace
 
 void TPelSettings::StoreDefaults() {
-  const std::string executable_folder = FolderOf(fEnvironment.executable_path);
+  const std::string executable_folder = platform::ExtractFilePath(fEnvironment.executable_path);
   const auto store = [this](const char* name, const std::string& value) { SetPropertyDirect(name, value); };
   const auto stored = [this](const char* name) { return fProperties.Get(name); };
 
@@ -208,14 +203,14 @@ void TPelSettings::ReadCommandLine() {
     for (const CommandLineOption& option : kValueOptions) {
       if (previous == option.option) apply(option, parameter);
     }
-    if (LowerAscii(parameter) == kTerminalServer.option) apply(kTerminalServer, parameter);
+    if (platform::AsciiLower(parameter) == kTerminalServer.option) apply(kTerminalServer, parameter);
     for (const CommandLineOption& option : kLateValueOptions) {
       if (previous == option.option) apply(option, parameter);
     }
     for (const CommandLineOption& option : kSwitches) {
       if (parameter == option.option) apply(option, parameter);
     }
-    previous = LowerAscii(parameter);
+    previous = platform::AsciiLower(parameter);
   }
 }
 
