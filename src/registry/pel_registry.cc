@@ -337,7 +337,9 @@ void TPelRegistry::GetKeyNames(std::vector<std::string>& aStrings) {
   CheckKeyOpen("value");
   TPelRegistryCachedKey* current = fCurrentCachedKey;
   if (!current->Keys()) {
-    current->Keys().emplace();
+    // The list is kept only once the listing has succeeded: a failed one
+    // must not pass for a key without sub-keys for the rest of the run.
+    std::vector<std::string> listed;
     fQueryReporter.Close();
     fQueryReporter.SetInteger("padre", current->Id());
     fQueryReporter.SetInteger("tipoclave", 0);
@@ -345,7 +347,7 @@ void TPelRegistry::GetKeyNames(std::vector<std::string>& aStrings) {
     fQueryReporter.Open();
     for (; !fQueryReporter.Eof(); fQueryReporter.Next()) {
       const std::string clave = fQueryReporter.FieldByName("clave").AsString();
-      current->Keys()->push_back(clave);
+      listed.push_back(clave);
       const std::string full = current->Name() + "\\" + clave;
       if (FindCachedKey(full) == nullptr) {
         auto key = std::make_unique<TPelRegistryCachedKey>(full, IntegerField(fQueryReporter, "identificador"));
@@ -354,6 +356,7 @@ void TPelRegistry::GetKeyNames(std::vector<std::string>& aStrings) {
         fKeyCache.Add(std::move(key));
       }
     }
+    current->Keys() = std::move(listed);
   }
   aStrings = *current->Keys();
 }
@@ -569,7 +572,7 @@ void TPelRegistry::GetValueNames(std::vector<std::string>& aStrings) {
   CheckKeyOpen("value");
   TPelRegistryCachedKey* current = fCurrentCachedKey;
   if (!current->Values()) {
-    current->Values().emplace();
+    std::vector<std::string> listed;  // kept only once the listing has succeeded
     fQueryReporter.Close();
     fQueryReporter.SetInteger("padre", current->Id());
     fQueryReporter.SetInteger("tipoclave", 1);
@@ -577,7 +580,7 @@ void TPelRegistry::GetValueNames(std::vector<std::string>& aStrings) {
     fQueryReporter.Open();
     for (; !fQueryReporter.Eof(); fQueryReporter.Next()) {
       const std::string clave = fQueryReporter.FieldByName("clave").AsString();
-      current->Values()->push_back(clave);
+      listed.push_back(clave);
       const std::string full = current->Name() + "\\" + clave;
       TPelRegistryCachedValue* value = FindCachedValue(full);
       if (value == nullptr) {
@@ -587,6 +590,7 @@ void TPelRegistry::GetValueNames(std::vector<std::string>& aStrings) {
       const db::Field valor = fQueryReporter.FieldByName("valor");
       if (!valor.IsNull()) value->SetValue(valor.AsString());
     }
+    current->Values() = std::move(listed);
   }
   aStrings = *current->Values();
 }

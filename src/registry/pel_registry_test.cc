@@ -398,12 +398,12 @@ TEST_F(RegistryTest, KeyDescriptionUpdatesOnlyAChangedText) {
   Mark();
   registry_->SetKeyDescription("same");
   EXPECT_EQ(Sent(), 0);
-  registry_->SetKeyDescription("it's 'quoted'");
-  EXPECT_THAT(sent_, ElementsAre("UPDATE SistemaRegistro SET Valor='it''s ''quoted''' WHERE "
-                                 "Identificador=" +
+  registry_->SetKeyDescription("it's 'quoted' :p -- /* ñ");
+  EXPECT_THAT(sent_, ElementsAre("UPDATE SistemaRegistro SET Valor='it''s ''quoted'' :p -- /* ñ' "
+                                 "WHERE Identificador=" +
                                  std::to_string(id)));
-  EXPECT_EQ(registry_->KeyDescription(), "it's 'quoted'");
-  EXPECT_EQ(FindRow(0, "D", 0)->valor, "it's 'quoted'");
+  EXPECT_EQ(registry_->KeyDescription(), "it's 'quoted' :p -- /* ñ");
+  EXPECT_EQ(FindRow(0, "D", 0)->valor, "it's 'quoted' :p -- /* ñ");
 }
 
 TEST_F(RegistryTest, OperationsOnAClosedRegistryNameTheirValue) {
@@ -861,9 +861,17 @@ TEST_F(RegistryTest, DatabaseErrorsPassThroughExceptInQuickAccess) {
   EXPECT_FALSE(registry_->OpenKey("\\Gone", true, "", cmPersistent));
   EXPECT_EQ(registry_->QuickRegistryGet("\\Gone\\X"), "");
   registry_->QuickRegistrySet("\\Gone\\X", "v");
+  std::vector<std::string> names;
+  EXPECT_THROW(registry_->GetKeyNames(names), db::Error);
+  EXPECT_THROW(registry_->GetValueNames(names), db::Error);
   EXPECT_EQ(registry_->CurrentKeyName(), "\\Lost");
   EXPECT_EQ(PelHelpers::ResultCode, 0);
   EXPECT_THAT(log_, IsEmpty());
+
+  // Back on line, the failed listings are not taken for empty ones.
+  connection_->params() = db::testing::EmbeddedParams(path_);
+  registry_->GetValueNames(names);
+  EXPECT_THAT(names, ElementsAre("cached"));
 }
 
 TEST_F(RegistryTest, ADroppedTableFailsEveryLookup) {
