@@ -195,10 +195,10 @@ std::optional<DateTime> TextToDateTime(std::string_view text,
   size_t pos = 0;
   int numbers[3] = {0, 0, 0};
   double days = 0;
-  bool has_date = false;
   int count = ReadNumbers(text, numbers, 3, pos);
-  bool time_first = pos <= text.size() && count >= 2 && text.find(':') != std::string_view::npos &&
-                    text.find(':') < text.find_first_of("/-.") ;
+  // A time alone ("10:30") has its first ':' before any date separator.
+  size_t colon = text.find(':');
+  bool time_first = count >= 2 && colon != std::string_view::npos && colon < text.find_first_of("/-.");
   if (!time_first) {
     if (count < 2) return std::nullopt;
     // Order of day, month and year from the short date format.
@@ -226,7 +226,6 @@ std::optional<DateTime> TextToDateTime(std::string_view text,
     bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
     if (day > kDaysInMonth[month - 1] || (month == 2 && day == 29 && !leap)) return std::nullopt;
     days = EncodeDateTime(year, month, day).days;
-    has_date = true;
     while (pos < text.size() && text[pos] == ' ') ++pos;
     if (pos >= text.size()) return DateTime{days};
     count = ReadNumbers(text, numbers, 3, pos);
@@ -252,7 +251,6 @@ std::optional<DateTime> TextToDateTime(std::string_view text,
     return std::nullopt;
   }
   double time = (hour * 3600.0 + numbers[1] * 60.0 + (count == 3 ? numbers[2] : 0)) / 86400.0;
-  (void)has_date;
   return DateTime{days + time};
 }
 

@@ -32,7 +32,9 @@ std::string FormatFloat(std::string_view mask, double value,
 // Delphi Format: "%[index:][-][width][.precision]type" with types d u x e f g
 // n m s and "%%". Throws ExpressionError for a bad specifier or an argument
 // it cannot take (a text under %f that holds no number, too few arguments).
-// A null argument prints as empty text.
+// A null argument prints as empty text. %d, %u and %x take a number with
+// decimals as the template language's variants convert it (rounded to the
+// even neighbour at halfway) instead of refusing it.
 std::string FormatDelphi(std::string_view format, const std::vector<Value>& arguments,
                          const platform::RegionalFormats& regional);
 
