@@ -69,9 +69,9 @@ std::string Unescape(const std::string& raw) {
   return out;
 }
 
-// The memo-like elements of a template, with their attributes: a plain scan,
+// The Tfrx* elements of a template, with their attributes: a plain scan,
 // enough for the attribute syntax the designer writes.
-std::vector<Element> MemoElements(const std::string& xml) {
+std::vector<Element> Elements(const std::string& xml) {
   std::vector<Element> elements;
   size_t at = 0;
   while ((at = xml.find("<Tfrx", at)) != std::string::npos) {
@@ -97,7 +97,7 @@ std::vector<Element> MemoElements(const std::string& xml) {
       i = value_end + 1;
     }
     at = i;
-    if (element.class_name.find("Memo") != std::string::npos) elements.push_back(std::move(element));
+    elements.push_back(std::move(element));
   }
   return elements;
 }
@@ -106,7 +106,7 @@ TEST(SampleTemplatesTest, MemoExpressionsAndFormatsParse) {
   std::filesystem::path folder = std::filesystem::path(PELPRINT_SOURCE_DIR) / ".." / "shared" / "fr3-samples";
   if (!std::filesystem::is_directory(folder)) GTEST_SKIP() << "no sample templates at " << folder;
   const platform::RegionalFormats spanish = platform::RegionalFormatsFor("es_ES");
-  int templates = 0, memos = 0, expressions = 0, formats = 0;
+  int templates = 0, memos = 0, expressions = 0, formats = 0, conditions = 0;
   std::vector<std::string> failures;
   for (const auto& entry : std::filesystem::directory_iterator(folder)) {
     if (entry.path().extension() != ".fr3") continue;
@@ -114,8 +114,21 @@ TEST(SampleTemplatesTest, MemoExpressionsAndFormatsParse) {
     std::ifstream file(entry.path(), std::ios::binary);
     std::stringstream bytes;
     bytes << file.rdbuf();
-    for (const Element& memo : MemoElements(bytes.str())) {
+    for (const Element& memo : Elements(bytes.str())) {
       std::string where = entry.path().filename().string() + ": " + memo.Get("Name");
+      // Group conditions, highlight conditions, band filters, barcode and
+      // picture expressions are single expressions.
+      for (const char* attribute : {"Condition", "Highlight.Condition", "Filter", "Expression"}) {
+        std::string source = memo.Get(attribute);
+        if (source.find_first_not_of(" \r\n") == std::string::npos) continue;
+        ++conditions;
+        try {
+          Expression::Compile(source);
+        } catch (const ExpressionError& e) {
+          failures.push_back(where + ": " + attribute + ": " + e.what());
+        }
+      }
+      if (memo.class_name.find("Memo") == std::string::npos) continue;
       if (memo.Get("AllowExpressions") == "False") continue;
       std::string open = "[", close = "]";
       std::string delimiters = memo.Get("ExpressionDelimiters");
@@ -152,7 +165,8 @@ TEST(SampleTemplatesTest, MemoExpressionsAndFormatsParse) {
     }
   }
   std::cout << templates << " templates, " << memos << " memo texts, " << expressions
-            << " with expressions, " << formats << " display formats\n";
+            << " with expressions, " << formats << " display formats, " << conditions
+            << " conditions and expressions\n";
   for (const std::string& failure : failures) ADD_FAILURE() << failure;
 }
 
