@@ -33,7 +33,10 @@ class ExpressionError : public std::runtime_error {
 class Expression;
 
 // SUM(expr, band, flags), COUNT(band, flags), AVG, MIN, MAX as found in an
-// expression. `id` is unique within one compiled expression tree.
+// expression. Its address identifies it: it lives as long as the compiled
+// Expression or TextTemplate that holds it. The band is a bare name (or a
+// 'quoted' one for SUM, COUNT and AVG); MIN(a, b) and MAX(a, b) whose second
+// argument is not a bare name are the two-value functions, not aggregates.
 struct AggregateRef {
   std::string function;                         // "SUM", "COUNT", "AVG", "MIN", "MAX"
   std::shared_ptr<const Expression> argument;   // null for COUNT
@@ -49,7 +52,9 @@ struct AggregateRef {
 // work: compiles each value once, evaluates it in the asking context, and
 // refuses a variable that refers to itself.
 //
-// Names that are neither variables of the context nor library functions
+// A bare name (`Total`, `<Total>`) is asked of Variable first, then taken as
+// a library function without arguments, then asked of CallFunction. Names
+// that are neither variables of the context nor library functions
 // ("Date", "Time", "Now" fall back to the system clock when the context does
 // not answer them) are template faults.
 class ExpressionContext {
