@@ -128,8 +128,15 @@ void Connection::Connect() {
   try {
     dpb = master->getUtilInterface()->getXpbBuilder(&status, IXpbBuilder::DPB, nullptr, 0);
     dpb->insertString(&status, isc_dpb_lc_ctype, params_.charset.c_str());
-    if (!params_.user.empty()) dpb->insertString(&status, isc_dpb_user_name, params_.user.c_str());
-    if (!params_.password.empty()) {
+    // A server connection always names its user and password, even empty:
+    // otherwise the client would take them from ISC_USER and ISC_PASSWORD in
+    // the environment. The embedded engine needs no password, and without a
+    // user it takes the operating-system user.
+    const bool remote = !params_.host.empty();
+    if (remote || !params_.user.empty()) {
+      dpb->insertString(&status, isc_dpb_user_name, params_.user.c_str());
+    }
+    if (remote || !params_.password.empty()) {
       dpb->insertString(&status, isc_dpb_password, params_.password.c_str());
     }
     const std::string target = ConnectionString(params_);

@@ -3,6 +3,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include "db/connection.h"
 #include "db/error.h"
 #include "db/query.h"
@@ -55,6 +57,20 @@ TEST_F(ServerTest, AWrongPasswordGivesTheServersMessage) {
                                          Not(HasSubstr("not-the-password")),
                                          Not(HasSubstr("\n")))));
   EXPECT_FALSE(connection.Connected());
+}
+
+TEST_F(ServerTest, EmptyCredentialsNeverComeFromTheEnvironment) {
+  setenv("ISC_USER", params_.user.c_str(), 1);
+  setenv("ISC_PASSWORD", params_.password.c_str(), 1);
+  Connection no_user(params_);
+  no_user.params().user.clear();
+  no_user.params().password.clear();
+  EXPECT_THROW(no_user.Connect(), Error);
+  Connection no_password(params_);
+  no_password.params().password.clear();
+  EXPECT_THROW(no_password.Connect(), Error);
+  unsetenv("ISC_USER");
+  unsetenv("ISC_PASSWORD");
 }
 
 TEST_F(ServerTest, AClosedPortGivesTheClientsMessage) {
