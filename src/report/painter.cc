@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <numbers>
 #include <vector>
 
@@ -373,8 +374,18 @@ void PagePainter::PaintText(cairo_t* cr, const Item& item, const TextItem& text)
 cairo_surface_t* PagePainter::DecodedPicture(const Picture& picture) {
   auto it = pictures_.find(picture.bytes.get());
   if (it == pictures_.end()) {
-    it = pictures_.emplace(picture.bytes.get(), CachedPicture{picture.bytes, DecodePicture(*picture.bytes)})
-             .first;
+    CairoSurfacePtr surface = DecodePicture(*picture.bytes);
+    if (surface) {
+      // The same identity for the same bytes lets a PDF embed the picture
+      // once, however many items and pages show it.
+      const std::string id = std::to_string(std::hash<std::string>{}(*picture.bytes)) + ":" +
+                             std::to_string(picture.bytes->size());
+      auto* copy = new std::string(id);
+      cairo_surface_set_mime_data(surface.get(), CAIRO_MIME_TYPE_UNIQUE_ID,
+                                  reinterpret_cast<const unsigned char*>(copy->data()), copy->size(),
+                                  [](void* data) { delete static_cast<std::string*>(data); }, copy);
+    }
+    it = pictures_.emplace(picture.bytes.get(), CachedPicture{picture.bytes, std::move(surface)}).first;
   }
   return it->second.surface.get();
 }
@@ -403,9 +414,13 @@ void PagePainter::PaintPicture(cairo_t* cr, const Box& box, const PictureItem& i
   cairo_translate(cr, x, y);
   cairo_scale(cr, scale_x, scale_y);
   cairo_set_source_surface(cr, image, 0, 0);
-  // Padded, so that a scaled picture's edges keep their colour instead of
-  // fading into the transparent outside.
-  cairo_pattern_set_extend(cairo_get_source(cr), CAIRO_EXTEND_PAD);
+  // On pixels, padded so that a scaled picture's edges keep their colour
+  // instead of fading into the transparent outside. Not in a PDF: there the
+  // viewer scales, and padding would make cairo embed a padded copy instead
+  // of the picture (and its JPEG bytes) once.
+  if (cairo_surface_get_type(cairo_get_target(cr)) == CAIRO_SURFACE_TYPE_IMAGE) {
+    cairo_pattern_set_extend(cairo_get_source(cr), CAIRO_EXTEND_PAD);
+  }
   cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_GOOD);
   cairo_rectangle(cr, 0, 0, image_w, image_h);
   cairo_fill(cr);

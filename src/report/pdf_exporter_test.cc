@@ -187,6 +187,31 @@ TEST_F(PdfExporterTest, PaintsItemsWhereTheyBelong) {
   EXPECT_EQ(pixel(150, 255), 0xFFFFFFu);  // below it
 }
 
+TEST_F(PdfExporterTest, EmbedsAJpegPictureOnceAsItIs) {
+  // A JPEG to embed: page 1 of a JPEG export.
+  JpegOptions jpeg;
+  jpeg.file_name = (dir_ / "picture.jpg").string();
+  MakeJpegExporter(jpeg)->Export(SampleDocument());
+  const std::string jpeg_bytes = ReadFile(dir_ / "picture.jpg");
+
+  Document doc;
+  DocumentPage page = A4();
+  for (int i = 0; i < 2; ++i) {
+    Item picture;
+    picture.box = {40.0 + 300 * i, 40, 200, 280};
+    picture.content = PictureItem{Picture{std::make_shared<const std::string>(jpeg_bytes), ImageFormat::kJpeg}};
+    page.items.push_back(picture);
+  }
+  doc.pages.push_back(page);
+  doc.pages.push_back(page);
+  const fs::path file = Export(doc);
+  // The same picture on two pages is one image object, embedded as the JPEG it was.
+  const std::string list = Output("pdfimages -list '" + file.string() + "'");
+  EXPECT_THAT(list, HasSubstr(" jpeg "));
+  const size_t size = ReadFile(file).size();
+  EXPECT_LT(size, jpeg_bytes.size() + 20000);
+}
+
 TEST_F(PdfExporterTest, SameDocumentAndClockGiveIdenticalBytes) {
   const std::string first = ReadFile(Export(SampleDocument(), "a.pdf"));
   const std::string second = ReadFile(Export(SampleDocument(), "b.pdf"));
