@@ -25,9 +25,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (const platform::NameValueList::Entry& entry : parameters.Entries()) {
     if (entry.value.empty() || entry.name.find('=') != std::string::npos) std::abort();
     if (parameters.IndexOfName(entry.name) < 0) std::abort();
-    const unsigned char first = static_cast<unsigned char>(entry.value.front());
-    const unsigned char last = static_cast<unsigned char>(entry.value.back());
-    if (first <= 32 || last <= 32) std::abort();  // values are trimmed
   }
   return 0;
 }

@@ -11,7 +11,9 @@
 #include "platform/ini_file.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static const std::string path = "/tmp/fuzz_ini_file_" + std::to_string(::getpid()) + ".ini";
+  // A memory-backed folder keeps the file round trips cheap.
+  static const std::string path = std::string(::access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp") +
+                                  "/fuzz_ini_file_" + std::to_string(::getpid()) + ".ini";
   {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));

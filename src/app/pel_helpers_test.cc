@@ -1,6 +1,12 @@
 #include "app/pel_helpers.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 
 namespace {
 
@@ -33,6 +39,29 @@ TEST(PelHelpersTest, ShutDownToleratesObjectsNeverCreated) {
   EXPECT_EQ(PelHelpers::Parameters, nullptr);
   EXPECT_EQ(PelHelpers::FormOverride, "");
   EXPECT_EQ(PelHelpers::PrinterOverride, "");
+}
+
+TEST(PelHelpersTest, StartUpFailureLeavesObjectsThatLogLineAndShutDownHandle) {
+  namespace fs = std::filesystem;
+  const fs::path dir = fs::temp_directory_path() / ("pel_helpers_test_" + std::to_string(::getpid()));
+  fs::create_directories(dir);
+  // No INI file and a port where nothing listens: DM1 is created, the
+  // settings store cannot read the company list and start-up raises.
+  EXPECT_ANY_THROW(PelHelpers::StartUp({(dir / "pelprint").string(), "-log", "-port", "1", "-a", "x"}));
+  ASSERT_NE(PelHelpers::DM1, nullptr);
+  EXPECT_TRUE(PelHelpers::LogEnabled);
+  EXPECT_EQ(PelHelpers::Parameters->Value("a"), "x");
+  EXPECT_EQ(PelHelpers::Parameters->Value("copias"), "");  // step 7 never ran
+
+  PelHelpers::LogLine("  línea tal cual  ");
+  PelHelpers::ShutDown();
+  PelHelpers::LogLine("after shut-down: nowhere");
+  PelHelpers::LogEnabled = false;
+
+  std::ifstream in(dir / "pelprint.log", std::ios::binary);
+  const std::string log((std::istreambuf_iterator<char>(in)), {});
+  EXPECT_THAT(log, ::testing::EndsWith("\r\n  l\xEDnea tal cual  \r\nDesconectando de la base de datos\r\n"));
+  fs::remove_all(dir);
 }
 
 }  // namespace
