@@ -3,6 +3,8 @@
 // Lays a template out into pages: bands, data iteration, groups, page
 // breaks, stretching, columns, subreports, page numbers and aggregates.
 
+#include <optional>
+#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
@@ -28,10 +30,26 @@ class DataSetList {
   std::vector<std::pair<std::string, DataSet*>> entries_;
 };
 
+// A report that would not end: more pages than anyone prints.
+class LayoutError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+struct LayoutOptions {
+  // The moment Date, Time and Now give; empty: the system clock when the
+  // layout starts (the same value on every page).
+  std::optional<DateTime> now;
+};
+
 // Lays `model` out with the rows of `datasets`, measuring text with
-// `measurer`. Opens every dataset it iterates (and closes them at the end).
-// Throws ExpressionError for a template expression that cannot be
-// evaluated, and whatever the datasets throw.
-Document LayOut(const ReportModel& model, const DataSetList& datasets, TextMeasurer& measurer);
+// `measurer`. Opens every dataset of the list (re-opening them at each call
+// and at the second pass that page totals and aggregates printed before
+// their rows need) and leaves them open. Throws ExpressionError for a
+// template expression that cannot be evaluated (the message starts with the
+// object's name), LayoutError past 100000 pages, and whatever the datasets
+// throw.
+Document LayOut(const ReportModel& model, const DataSetList& datasets, TextMeasurer& measurer,
+                const LayoutOptions& options = {});
 
 }  // namespace report

@@ -171,9 +171,6 @@ struct View {
   std::string expression_open = "[", expression_close = "]";
   DisplayFormat display_format;
   std::vector<Highlight> highlights;
-  // Compiled text, filled lazily by the layout (null until then). Reset
-  // whenever `text` changes (see Report::SetMemoText).
-  mutable std::shared_ptr<const TextTemplate> compiled_text;
 
   // Lines: a line runs from (left, top) to (left + width, top + height);
   // a horizontal line has height 0, a vertical one width 0.
@@ -234,6 +231,8 @@ struct Band {
   std::string name;
   double left = 0, top = 0, width = 0, height = 0;  // px, top in design order
   bool visible = true;
+  Frame frame;
+  Fill fill;
   std::vector<View> views;  // in design order
 
   std::string child;        // Child: the name of the child band printed after this one

@@ -5,6 +5,7 @@
 // the prepared Document (see document.h).
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -31,12 +32,16 @@ class Report {
 
   DataSetList& DataSets() { return datasets_; }
 
-  // Measures text for the layout; set the pango measurer before preparing.
-  // Without one, PrepareReport throws std::logic_error.
+  // Measures text for the layout: the pango measurer the painter matches
+  // unless replaced (tests use a fixed-width one).
   void SetTextMeasurer(std::shared_ptr<TextMeasurer> measurer) { measurer_ = std::move(measurer); }
+  // Date, Time and Now as the layout sees them; empty: the system clock.
+  void SetClock(std::optional<DateTime> now) { layout_options_.now = now; }
 
   // Lays the report out anew, re-opening the datasets. With
   // `clear_last_report` false the new pages are appended to the prepared ones.
+  // Throws ExpressionError, LayoutError and what the datasets throw; the
+  // prepared document is then left as it was.
   void PrepareReport(bool clear_last_report = true);
   const Document& PreparedDocument() const { return document_; }
 
@@ -52,6 +57,7 @@ class Report {
   ReportModel model_;
   DataSetList datasets_;
   std::shared_ptr<TextMeasurer> measurer_;
+  LayoutOptions layout_options_;
   Document document_;
 };
 

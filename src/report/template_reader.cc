@@ -730,6 +730,8 @@ class Reader {
     band.name = e.name();
     ReadGeometry(e, band.left, band.top, band.width, band.height);
     band.visible = e.Bool("Visible", true);
+    band.frame = ReadFrame(e, "Frame.");
+    band.fill = ReadFill(e, "");
     band.child = e.Text("Child");
     band.stretched = e.Bool("Stretched", false);
     band.allow_split = e.Bool("AllowSplit", false);

@@ -1,0 +1,36 @@
+#include "report/report.h"
+
+#include "report/pango_text_measurer.h"
+#include "report/template_reader.h"
+
+namespace report {
+
+Report::Report() : measurer_(std::make_shared<PangoTextMeasurer>()) {
+  model_.pages.emplace_back();  // A4 portrait, 10 mm margins
+  model_.pages.back().name = "Page1";
+}
+
+void Report::LoadFromBytes(std::string_view bytes) {
+  ReportModel loaded = ReadTemplate(bytes);
+  model_ = std::move(loaded);
+}
+
+View* Report::FindObject(const std::string& name) { return model_.FindView(name); }
+
+bool Report::SetMemoText(const std::string& name, const std::string& text) {
+  View* view = model_.FindView(name);
+  if (!view || (view->kind != ViewKind::kMemo && view->kind != ViewKind::kSysMemo)) return false;
+  view->text = text;
+  return true;
+}
+
+void Report::PrepareReport(bool clear_last_report) {
+  Document prepared = LayOut(model_, datasets_, *measurer_, layout_options_);
+  if (clear_last_report || document_.pages.empty()) {
+    document_ = std::move(prepared);
+    return;
+  }
+  for (DocumentPage& page : prepared.pages) document_.pages.push_back(std::move(page));
+}
+
+}  // namespace report
