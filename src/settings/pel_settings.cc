@@ -24,7 +24,8 @@ TPelSettings::TPelSettings(settings::Environment environment)
   StoreDefaults();
   const std::string configuration_file = fProperties.Get("configuration file");
   std::error_code ignored;
-  if (!configuration_file.empty() && std::filesystem::exists(configuration_file, ignored)) {
+  if (!configuration_file.empty() && std::filesystem::exists(configuration_file, ignored) &&
+      !std::filesystem::is_directory(configuration_file, ignored)) {
     LoadFromINI(configuration_file);
   }
   SetPropertyDirect("initial wait", "off");

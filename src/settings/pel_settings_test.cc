@@ -302,6 +302,16 @@ TEST_F(SettingsSourcesTest, UnreadableProfileReadsAsEmpty) {
   EXPECT_EQ(store.GetProperty("exe path"), InstFolder());
 }
 
+TEST_F(SettingsSourcesTest, ConfigurationFileIsReadOnlyWhenItIsAFile) {
+  {
+    TPelSettings store(MakeEnvironment());
+    EXPECT_EQ(store.GetProperty("exe path"), BinFolder());
+  }
+  fs::create_directories(root_ / "inst" / "bin" / "pelumar.ini");
+  TPelSettings store(MakeEnvironment());
+  EXPECT_EQ(store.GetProperty("exe path"), BinFolder());
+}
+
 TEST_F(SettingsSourcesTest, SourcesApplyInOrder) {
   WriteFile("inst/bin/pelumar.ini", "[general]\ndbhost=from-config\ndbname=config-db\ncountry=1\n");
   const std::string profile = WriteFile("f.ini", "[general]\ndbhost=B\ncountry=2\n");
