@@ -688,6 +688,7 @@ TEST_F(RegistryTest, LongTextsAreStoredWhole) {
   other.back() = 'y';
   std::string blob(64 * 1024, '\0');
   for (size_t i = 0; i < blob.size(); ++i) blob[i] = static_cast<char>(i * 7);
+  const std::string at_limit(31998, 'y');  // the longest text still sent as a literal
 
   ASSERT_TRUE(registry_->OpenKey("\\Long", true, "", cmPersistent));
   registry_->WriteString("text", long_text);  // created through the procedure
@@ -697,6 +698,13 @@ TEST_F(RegistryTest, LongTextsAreStoredWhole) {
   registry_->WriteBinaryData("blob", "b");
   registry_->WriteBinaryData("blob", blob);
   registry_->SetKeyDescription(long_text);
+  registry_->WriteString("limit", "s");
+  Mark();
+  registry_->WriteString("limit", at_limit);
+  registry_->WriteString("over", "s");
+  registry_->WriteString("over", at_limit + "y");
+  EXPECT_THAT(sent_.front(), StartsWith("UPDATE SistemaRegistro SET Valor='yyy"));
+  EXPECT_THAT(sent_.back(), StartsWith("UPDATE SistemaRegistro SET Valor=:VALOR WHERE"));
 
   auto fresh = NewRegistry(*connection_);
   ASSERT_TRUE(fresh->OpenKey("\\Long", false, "", cmPersistent));
@@ -704,6 +712,8 @@ TEST_F(RegistryTest, LongTextsAreStoredWhole) {
   EXPECT_EQ(fresh->ReadString("short"), long_text);
   EXPECT_EQ(fresh->ReadBinaryData("blob"), blob);
   EXPECT_EQ(fresh->KeyDescription(), long_text);
+  EXPECT_EQ(fresh->ReadString("limit"), at_limit);
+  EXPECT_EQ(fresh->ReadString("over"), at_limit + "y");
 }
 
 TEST_F(RegistryTest, TwoCacheNamesForAKeyOpenedWithATrailingBackslash) {
