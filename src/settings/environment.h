@@ -14,7 +14,9 @@ namespace settings {
 // quick read as fallback, the executable's path, the suite's data folders,
 // the kernel's major version and the current printer of the printer list.
 // `arguments` is the command line after the program's own path. The
-// connection and the registry must outlive the store.
+// connection and the registry must outlive the store's last read or write;
+// the store's destructor uses neither, so shut-down may release the registry
+// first.
 Environment ProcessEnvironment(const db::Connection& dm1_connection, TPelRegistry& registry,
                                std::vector<std::string> arguments);
 
