@@ -34,7 +34,15 @@ struct StatementTrace {
 // Statements run inside the explicit transaction while one is active
 // (StartTransaction ... Commit/Rollback); otherwise each statement runs in a
 // short read-committed transaction of its own that is committed when the
-// statement finishes (reads: once all rows are fetched; writes: after execute).
+// statement finishes (reads: once the cursor has reached its end, which the
+// query reads one row ahead, or when the query closes; writes: after
+// execute; a failed statement rolls its own transaction back). Every
+// transaction is read-write and waits at most lock_timeout_seconds for a row
+// another transaction has locked.
+//
+// An empty host opens the database file with the embedded engine (in a mode
+// that lets several processes share the file, see embedded_engine.h); a host
+// connects to the server at "host/port:database".
 class Connection {
  public:
   Connection();
@@ -46,15 +54,22 @@ class Connection {
   ConnectionParams& params() { return params_; }
   const ConnectionParams& params() const { return params_; }
 
-  // Attaches with the current params. Throws Error with the client's message.
-  // Connecting a connected connection does nothing.
+  // Attaches with the current params. Throws Error with the client's message
+  // (one line, UTF-8; never the password), or for a protocol other than
+  // "firebird", "firebird-1.5" and "firebird-3.0". Connecting a connected
+  // connection does nothing. A server connection always sends its user and
+  // password, even empty (the client would take ISC_USER/ISC_PASSWORD from
+  // the environment otherwise).
   void Connect();
   // Detaches (rolling back an open transaction). Harmless when not connected.
   // Never throws.
   void Disconnect();
   bool Connected() const;
 
-  // Explicit transaction. StartTransaction while one is active throws Error.
+  // Explicit transaction. StartTransaction while one is active throws Error
+  // (and connects when not connected); Commit without one throws Error;
+  // Rollback without one does nothing. Rows of queries still open in the
+  // transaction are read into memory before it ends and stay readable.
   void StartTransaction();
   void Commit();
   void Rollback();

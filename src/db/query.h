@@ -12,7 +12,8 @@ namespace db {
 
 class Connection;
 
-// A read-only view of one column of the current row.
+// A read-only view of one column of the current row, valid until the query
+// moves, closes or changes its statement.
 class Field {
  public:
   const std::string& name() const { return name_; }
@@ -42,8 +43,12 @@ class Field {
 // the statement does not declare throws Error naming it.
 //
 // Open() runs a SELECT (or a selectable procedure, or EXECUTE PROCEDURE with
-// outputs: one row) and positions on the first row. Rows are fetched in
-// order; Eof() is true past the last row.
+// outputs: one row) and positions on the first row; a statement that returns
+// no rows throws Error (use Execute). Rows are fetched in order; Eof() is
+// true past the last row, and the last row's fields stay readable then (all
+// fields read null when there was no row). Opening connects the connection
+// when it is not connected. The statement is prepared once and kept until
+// SetSql or a disconnection.
 class Query {
  public:
   explicit Query(Connection& connection);
