@@ -5,7 +5,10 @@
 //                       read (all answered by the caches);
 //   BM_ReadWithoutPreload the same reads, each key and value looked up;
 //   BM_CachedReread     a second pass over a filled cache: the cost of the
-//                       cache lookups alone.
+//                       cache lookups alone;
+//   BM_PreloadStatement the preloading statement alone, every column of
+//                       every row read through the db layer (the database's
+//                       share of BM_PreloadThenRead).
 // Each iteration starts with a new registry (empty caches) on one connection.
 // The "statements" counter is the number sent per iteration.
 //
@@ -43,7 +46,8 @@ const std::string& Database() {
     std::ofstream(script)
         << "SET TERM ^ ;\n"
         << "EXECUTE BLOCK AS\n"
-        << "  DECLARE ROOT INTEGER; DECLARE KID INTEGER; DECLARE K INTEGER = 0; DECLARE V INTEGER;\n"
+        << "  DECLARE ROOT INTEGER; DECLARE KID INTEGER; DECLARE K INTEGER = 0; DECLARE V "
+           "INTEGER;\n"
         << "BEGIN\n"
         << "  INSERT INTO SISTEMAREGISTRO (PADRE, CLAVE, TIPOCLAVE) VALUES (0, 'Bench', 0)\n"
         << "    RETURNING IDENTIFICADOR INTO :ROOT;\n"
@@ -54,7 +58,8 @@ const std::string& Database() {
         << "    V = 0;\n"
         << "    WHILE (V < " << kValuesPerKey << ") DO BEGIN\n"
         << "      INSERT INTO SISTEMAREGISTRO (PADRE, CLAVE, TIPOCLAVE, VALOR)\n"
-        << "        VALUES (:KID, 'V' || LPAD(:V, 2, '0'), 1, 'SELECT * FROM TABLA WHERE ID = ' || :V);\n"
+        << "        VALUES (:KID, 'V' || LPAD(:V, 2, '0'), 1, 'SELECT * FROM TABLA WHERE ID = ' || "
+           ":V);\n"
         << "      V = V + 1;\n"
         << "    END\n"
         << "    K = K + 1;\n"
@@ -134,6 +139,24 @@ void BM_CachedReread(benchmark::State& state) {
   Report(state, connection.trace().count - before);
 }
 BENCHMARK(BM_CachedReread)->Unit(benchmark::kMillisecond);
+
+void BM_PreloadStatement(benchmark::State& state) {
+  db::Connection& connection = Connection();
+  const long before = connection.trace().count;
+  for (auto _ : state) {
+    db::Query query(connection);
+    query.SetSql("SELECT * FROM SP_REG_PRELOADKEY(1,'\\Bench') ORDER BY PARENT");
+    size_t bytes = 0;
+    for (query.Open(); !query.Eof(); query.Next()) {
+      for (const char* name : {"PARENT", "KEYTYPE", "PATH", "ID", "KEYVALUE", "KEYNAME"}) {
+        bytes += query.FieldByName(name).AsString().size();
+      }
+    }
+    benchmark::DoNotOptimize(bytes);
+  }
+  Report(state, connection.trace().count - before);
+}
+BENCHMARK(BM_PreloadStatement)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

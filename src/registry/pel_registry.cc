@@ -80,8 +80,8 @@ TPelRegistryCachedValue* TPelRegistry::FindCachedValue(const std::string& aName)
 
 void TPelRegistry::CheckKeyOpen(const std::string& aValueName) const {
   if (fCurrentCachedKey == nullptr) {
-    throw std::runtime_error("Could not perform the operation on a closed registry key (value=" +
-                             aValueName + ")");
+    throw std::runtime_error(
+        "Could not perform the operation on a closed registry key (value=" + aValueName + ")");
   }
 }
 
@@ -181,7 +181,8 @@ void TPelRegistry::UpdateRowText(int32_t aId, const std::string& aText) {
   const std::string id = std::to_string(aId);
   const std::string literal = QuoteSQLText(aText);
   if (literal.size() <= kMaxLiteralBytes) {
-    fQueryWriter.SetSql("UPDATE SistemaRegistro SET Valor=" + literal + " WHERE Identificador=" + id);
+    fQueryWriter.SetSql("UPDATE SistemaRegistro SET Valor=" + literal +
+                        " WHERE Identificador=" + id);
   } else {
     fQueryWriter.SetSql("UPDATE SistemaRegistro SET Valor=:VALOR WHERE Identificador=" + id);
     fQueryWriter.SetString("VALOR", aText);
@@ -243,8 +244,8 @@ TPelRegistryCachedKey* TPelRegistry::LoadKeyStep(const std::string& aFullPath,
     ScopeExit close([&] { fQueryByName.Close(); });
     fQueryByName.Open();
     if (!fQueryByName.Eof()) {
-      auto key =
-          std::make_unique<TPelRegistryCachedKey>(aFullPath, IntegerField(fQueryByName, "IDENTIFICADOR"));
+      auto key = std::make_unique<TPelRegistryCachedKey>(
+          aFullPath, IntegerField(fQueryByName, "IDENTIFICADOR"));
       const db::Field valor = fQueryByName.FieldByName("VALOR");
       if (!valor.IsNull()) key->SetDescription(valor.AsString());
       return fKeyCache.GetItem(fKeyCache.Add(std::move(key)));
@@ -322,8 +323,9 @@ bool TPelRegistry::DeleteKey(const std::string& aKey) {
       // deleted one leaves the list.
       auto found = std::find(names.begin(), names.end(), last_name);
       if (found == names.end()) {
-        found = std::find_if(names.begin(), names.end(),
-                             [&](const std::string& n) { return platform::SameTextIgnoringCase(n, last_name); });
+        found = std::find_if(names.begin(), names.end(), [&](const std::string& n) {
+          return platform::SameTextIgnoringCase(n, last_name);
+        });
       }
       if (found != names.end()) names.erase(found);
     }
@@ -350,7 +352,8 @@ void TPelRegistry::GetKeyNames(std::vector<std::string>& aStrings) {
       listed.push_back(clave);
       const std::string full = current->Name() + "\\" + clave;
       if (FindCachedKey(full) == nullptr) {
-        auto key = std::make_unique<TPelRegistryCachedKey>(full, IntegerField(fQueryReporter, "identificador"));
+        auto key = std::make_unique<TPelRegistryCachedKey>(
+            full, IntegerField(fQueryReporter, "identificador"));
         const db::Field valor = fQueryReporter.FieldByName("valor");
         if (!valor.IsNull()) key->SetDescription(valor.AsString());
         fKeyCache.Add(std::move(key));
@@ -430,7 +433,8 @@ TPelRegistryCachedValue* TPelRegistry::FetchValue(const std::string& aName, bool
     ScopeExit close([&] { fQueryByName.Close(); });
     fQueryByName.Open();
     if (!fQueryByName.Eof()) {
-      auto value = std::make_unique<TPelRegistryCachedValue>(full, IntegerField(fQueryByName, "IDENTIFICADOR"));
+      auto value = std::make_unique<TPelRegistryCachedValue>(
+          full, IntegerField(fQueryByName, "IDENTIFICADOR"));
       const db::Field valor = fQueryByName.FieldByName("VALOR");
       if (!valor.IsNull()) value->SetValue(valor.AsString());
       return fValueCache.GetItem(fValueCache.Add(std::move(value)));
@@ -439,7 +443,8 @@ TPelRegistryCachedValue* TPelRegistry::FetchValue(const std::string& aName, bool
   if (!aCanCreate) return nullptr;
 
   try {
-    const int32_t id = RunCreatingProcedure(fSPValueWriter, fCurrentCachedKey->Id(), aName, aDefault);
+    const int32_t id =
+        RunCreatingProcedure(fSPValueWriter, fCurrentCachedKey->Id(), aName, aDefault);
     auto value = std::make_unique<TPelRegistryCachedValue>(full, id);
     value->SetValue(aDefault);
     return fValueCache.GetItem(fValueCache.Add(std::move(value)));

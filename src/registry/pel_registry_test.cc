@@ -2,7 +2,6 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-
 #include <unistd.h>
 
 #include <cstdlib>
@@ -158,7 +157,8 @@ class RegistryTest : public ::testing::Test {
     return n;
   }
   long Writes() const {
-    return SentStarting("UPDATE") + SentStarting("DELETE") + SentStarting("SELECT ID FROM SP_REG_ADD");
+    return SentStarting("UPDATE") + SentStarting("DELETE") +
+           SentStarting("SELECT ID FROM SP_REG_ADD");
   }
 
   std::vector<std::string> CachedKeyNames() const {
@@ -563,22 +563,29 @@ TEST_F(RegistryTest, WritesSendWhatTheCacheCannotAnswer) {
   const Case cases[] = {
       {"new string", [&] { registry_->WriteString("s", "it's"); }, {kLookup, kAddValue}},
       {"same string", [&] { registry_->WriteString("s", "it's"); }, {}},
-      {"other string", [&] { registry_->WriteString("s", "o'k"); },
+      {"other string",
+       [&] { registry_->WriteString("s", "o'k"); },
        {"UPDATE SistemaRegistro SET Valor='o''k' WHERE Identificador="}},
       {"new integer", [&] { registry_->WriteInteger("i", -5); }, {kLookup, kAddValue}},
       {"same integer", [&] { registry_->WriteInteger("i", -5); }, {}},
-      {"new bool", [&] { registry_->WriteBool("b", true); },
+      {"new bool",
+       [&] { registry_->WriteBool("b", true); },
        {kLookup, kAddValue, "UPDATE SistemaRegistro SET Valor='true' WHERE"}},
-      {"same bool", [&] { registry_->WriteBool("b", true); },
+      {"same bool",
+       [&] { registry_->WriteBool("b", true); },
        {"UPDATE SistemaRegistro SET Valor='true' WHERE"}},
-      {"new float", [&] { registry_->WriteFloat("f", 1.5e-7); },
+      {"new float",
+       [&] { registry_->WriteFloat("f", 1.5e-7); },
        {kLookup, kAddValue, "UPDATE SistemaRegistro SET Valor='1,5E-7' WHERE"}},
-      {"same float", [&] { registry_->WriteFloat("f", 1.5e-7); },
+      {"same float",
+       [&] { registry_->WriteFloat("f", 1.5e-7); },
        {"UPDATE SistemaRegistro SET Valor='1,5E-7' WHERE"}},
-      {"new date", [&] { registry_->WriteDate("d", registry::EncodeDate(2024, 3, 5) + 0.5); },
+      {"new date",
+       [&] { registry_->WriteDate("d", registry::EncodeDate(2024, 3, 5) + 0.5); },
        {kLookup, kAddValue}},
       {"same date", [&] { registry_->WriteDate("d", registry::EncodeDate(2024, 3, 5)); }, {}},
-      {"new binary", [&] { registry_->WriteBinaryData("x", std::string("\0A\\", 3)); },
+      {"new binary",
+       [&] { registry_->WriteBinaryData("x", std::string("\0A\\", 3)); },
        {kLookup, kAddValue}},
   };
   for (const Case& c : cases) {
@@ -592,7 +599,7 @@ TEST_F(RegistryTest, WritesSendWhatTheCacheCannotAnswer) {
     const char* name;
     const char* text;
   };
-  const Stored stored[] = {{"s", "o'k"},   {"i", "-5"},          {"b", "true"},
+  const Stored stored[] = {{"s", "o'k"},    {"i", "-5"},         {"b", "true"},
                            {"f", "1,5E-7"}, {"d", "05/03/2024"}, {"x", "\\000A\\134"}};
   for (const Stored& s : stored) {
     SCOPED_TRACE(s.name);
@@ -651,9 +658,9 @@ TEST_F(RegistryTest, BoolsReadFalseOnlyForFalseAndZero) {
     const char* text;
     bool value;
   };
-  const Case cases[] = {{"true", true},   {"TRUE", true},   {"1", true},    {"yes", true},
-                        {"", true},       {"false", false}, {"False", false},
-                        {"FALSE", false}, {"0", false}};
+  const Case cases[] = {{"true", true},   {"TRUE", true},   {"1", true},
+                        {"yes", true},    {"", true},       {"false", false},
+                        {"False", false}, {"FALSE", false}, {"0", false}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
     registry_->WriteString("flag", c.text);
@@ -903,7 +910,8 @@ TEST_F(RegistryTest, ADroppedTableFailsEveryLookup) {
 
 TEST(DataPathTest, FoldersEndInTheApplicationTitle) {
   const std::string title = ApplicationTitle();
-  EXPECT_EQ(title, ApplicationTitleFor(PELPRINT_BINARY_DIR "/src/registry/registry_pel_registry_test"));
+  EXPECT_EQ(title,
+            ApplicationTitleFor(PELPRINT_BINARY_DIR "/src/registry/registry_pel_registry_test"));
   EXPECT_EQ(title, "registry_pel_registry_test");
   EXPECT_EQ(ApplicationTitleFor("/opt/x/PELPRINT.exe"), "Pelprint");
   EXPECT_EQ(ApplicationTitleFor("/usr/bin/pelprint"), "pelprint");
@@ -915,9 +923,12 @@ TEST(DataPathTest, FoldersEndInTheApplicationTitle) {
   EXPECT_EQ(GetUserDataPath(), "/data/home/Tervadyne/" + title + "/");
   setenv("XDG_DATA_HOME", "relative", 1);  // ignored
   setenv("HOME", std::getenv("HOME") ? std::getenv("HOME") : "/root", 1);
-  EXPECT_EQ(GetUserDataPath(), std::string(std::getenv("HOME")) + "/.local/share/Tervadyne/" + title + "/");
-  if (old_xdg) setenv("XDG_DATA_HOME", saved.c_str(), 1);
-  else unsetenv("XDG_DATA_HOME");
+  EXPECT_EQ(GetUserDataPath(),
+            std::string(std::getenv("HOME")) + "/.local/share/Tervadyne/" + title + "/");
+  if (old_xdg)
+    setenv("XDG_DATA_HOME", saved.c_str(), 1);
+  else
+    unsetenv("XDG_DATA_HOME");
   EXPECT_EQ(GetCommonDataPath(), "/var/lib/Tervadyne/" + title + "/");
 }
 

@@ -236,15 +236,23 @@ std::string DateToText(double date_time, const platform::RegionalFormats& format
       while (i + run < format.size() && Lower(format[i + run]) == token) ++run;
       i += run;
       if (token == 'd') {
-        if (run == 1) text += std::to_string(day);
-        else if (run == 2) text += TwoDigits(day);
-        else if (run == 3) text += formats.short_day_names[WeekDay(days)];
-        else text += formats.long_day_names[WeekDay(days)];
+        if (run == 1)
+          text += std::to_string(day);
+        else if (run == 2)
+          text += TwoDigits(day);
+        else if (run == 3)
+          text += formats.short_day_names[WeekDay(days)];
+        else
+          text += formats.long_day_names[WeekDay(days)];
       } else if (token == 'm') {
-        if (run == 1) text += std::to_string(month);
-        else if (run == 2) text += TwoDigits(month);
-        else if (run == 3) text += formats.short_month_names[month - 1];
-        else text += formats.long_month_names[month - 1];
+        if (run == 1)
+          text += std::to_string(month);
+        else if (run == 2)
+          text += TwoDigits(month);
+        else if (run == 3)
+          text += formats.short_month_names[month - 1];
+        else
+          text += formats.long_month_names[month - 1];
       } else {
         text += run <= 2 ? TwoDigits(year % 100) : std::to_string(year);
       }
@@ -268,8 +276,18 @@ double TextToDate(std::string_view text, const platform::RegionalFormats& format
   char order[3] = {'d', 'm', 'y'};
   for (char c : formats.short_date_format) {
     const char t = Lower(c);
-    if (t == 'y') { order[0] = 'y'; order[1] = 'm'; order[2] = 'd'; break; }
-    if (t == 'm') { order[0] = 'm'; order[1] = 'd'; order[2] = 'y'; break; }
+    if (t == 'y') {
+      order[0] = 'y';
+      order[1] = 'm';
+      order[2] = 'd';
+      break;
+    }
+    if (t == 'm') {
+      order[0] = 'm';
+      order[1] = 'd';
+      order[2] = 'y';
+      break;
+    }
     if (t == 'd') break;
   }
 
@@ -293,9 +311,14 @@ double TextToDate(std::string_view text, const platform::RegionalFormats& format
     }
     const int max_digits = order[part] == 'y' ? 4 : 2;
     if (count == 0 || count > max_digits) throw fail();
-    if (order[part] == 'd') day = n;
-    else if (order[part] == 'm') month = n;
-    else { year = n; year_digits = count; }
+    if (order[part] == 'd')
+      day = n;
+    else if (order[part] == 'm')
+      month = n;
+    else {
+      year = n;
+      year_digits = count;
+    }
   }
   if (i != s.size()) throw fail();
 

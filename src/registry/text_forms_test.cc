@@ -37,9 +37,16 @@ TEST(IntegerTextTest, ReadsDecimalAndHexadecimal) {
     int32_t value;
   };
   const Case cases[] = {
-      {"-5", -5},       {" 7", 7},          {"+7", 7},           {"$1F", 31},
-      {"0x1F", 31},     {"x1f", 31},        {"-$10", -16},       {"$FFFFFFFF", -1},
-      {"2147483647", 2147483647},           {"-2147483648", -2147483647 - 1},
+      {"-5", -5},
+      {" 7", 7},
+      {"+7", 7},
+      {"$1F", 31},
+      {"0x1F", 31},
+      {"x1f", 31},
+      {"-$10", -16},
+      {"$FFFFFFFF", -1},
+      {"2147483647", 2147483647},
+      {"-2147483648", -2147483647 - 1},
       {"007", 7},
   };
   for (const Case& c : cases) {
@@ -49,8 +56,8 @@ TEST(IntegerTextTest, ReadsDecimalAndHexadecimal) {
 }
 
 TEST(IntegerTextTest, RefusesAnythingElse) {
-  for (const char* text : {"abc", "", " ", "7 ", "1.5", "2147483648", "-2147483649", "$",
-                           "0x", "$100000000", "--1", "1e3"}) {
+  for (const char* text : {"abc", "", " ", "7 ", "1.5", "2147483648", "-2147483649", "$", "0x",
+                           "$100000000", "--1", "1e3"}) {
     SCOPED_TRACE(text);
     EXPECT_THROW(TextToInteger(text), ConversionError);
   }
@@ -100,8 +107,8 @@ TEST(FloatTextTest, ReadsWithTheRegionalSeparator) {
     double value;
   };
   const Case cases[] = {
-      {"0", 0.0},     {"-2,5", -2.5},   {"1,5E-7", 1.5e-7}, {"1E20", 1e20},
-      {" 3,25 ", 3.25}, {"1e3", 1000.0}, {",5", 0.5},       {"+4", 4.0},
+      {"0", 0.0},       {"-2,5", -2.5},  {"1,5E-7", 1.5e-7}, {"1E20", 1e20},
+      {" 3,25 ", 3.25}, {"1e3", 1000.0}, {",5", 0.5},        {"+4", 4.0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
@@ -140,7 +147,9 @@ TEST(DateTextTest, ReadsInTheOrderOfTheFormat) {
     int year, month, day;
   };
   const Case spanish[] = {
-      {"05/03/2024", 2024, 3, 5}, {"5/3/2024", 2024, 3, 5}, {" 29/02/2000 ", 2000, 2, 29},
+      {"05/03/2024", 2024, 3, 5},
+      {"5/3/2024", 2024, 3, 5},
+      {" 29/02/2000 ", 2000, 2, 29},
       {"31/12/1899", 1899, 12, 31},
   };
   for (const Case& c : spanish) {
@@ -150,8 +159,8 @@ TEST(DateTextTest, ReadsInTheOrderOfTheFormat) {
   EXPECT_EQ(TextToDate("3/5/2024", English()), EncodeDate(2024, 3, 5));
   EXPECT_EQ(TextToDate("1/1/2001", English()) - TextToDate("31/12/2000", Spanish()), 1.0);
 
-  for (const char* text : {"", "2024-03-05", "32/01/2024", "29/02/2023", "05/13/2024",
-                           "05/03", "05/03/2024x", "05-03-2024", "005/03/2024", "05/03/20245"}) {
+  for (const char* text : {"", "2024-03-05", "32/01/2024", "29/02/2023", "05/13/2024", "05/03",
+                           "05/03/2024x", "05-03-2024", "005/03/2024", "05/03/20245"}) {
     SCOPED_TRACE(text);
     EXPECT_THROW(TextToDate(text, Spanish()), ConversionError);
   }
@@ -172,9 +181,9 @@ TEST(BoolTextTest, FalseOnlyForFalseAndZero) {
     bool value;
   };
   const Case cases[] = {
-      {"true", true},   {"TRUE", true},   {"1", true},      {"yes", true},  {"", true},
-      {"00", true},     {" 0", true},     {"false", false}, {"False", false},
-      {"FALSE", false}, {"0", false},
+      {"true", true},   {"TRUE", true},   {"1", true},  {"yes", true},
+      {"", true},       {"00", true},     {" 0", true}, {"false", false},
+      {"False", false}, {"FALSE", false}, {"0", false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
@@ -219,13 +228,11 @@ TEST(BinaryTextTest, DecodesWhatOtherWritersStore) {
     const char* data;
   };
   const Case cases[] = {
-      {"\\'", "'"},        // an apostrophe escaped by a backslash
-      {"\\\\", "\\"},
-      {"x\\101y", "xAy"},
-      {"x\\", "x\\"},      // ends inside an escape: the rest is copied
-      {"x\\0", "x\\0"},
-      {"x\\01", "x\\01"},
-      {"\\9zz", "\xDA"},   // digits are not validated: 9*64 + 74*8 + 74 = 0x4DA
+      {"\\'", "'"},  // an apostrophe escaped by a backslash
+      {"\\\\", "\\"},    {"x\\101y", "xAy"},
+      {"x\\", "x\\"},  // ends inside an escape: the rest is copied
+      {"x\\0", "x\\0"},  {"x\\01", "x\\01"},
+      {"\\9zz", "\xDA"},  // digits are not validated: 9*64 + 74*8 + 74 = 0x4DA
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
