@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <system_error>
 
 #include "db/firebird_api.h"
@@ -29,6 +30,17 @@ fs::path ClientRoot() {
   if (ec) return {};
   const fs::path root = library.parent_path() / "firebird" / "3.0";
   return fs::exists(root / "intl" / "libfbintl.so", ec) ? root : fs::path{};
+}
+
+// The private firebird.conf: the system one, with the embedded engine in
+// SuperClassic mode. The first setting of a name wins, so ours comes before
+// the system file (which may set ServerMode itself).
+std::string Configuration(const fs::path& client_root) {
+  return "# Written by pelprint: the system configuration, with the embedded engine\n"
+         "# in SuperClassic mode so that several processes share a database file.\n"
+         "ServerMode = SuperClassic\n"
+         "include " +
+         (client_root / "firebird.conf").string() + "\n";
 }
 
 // A folder we own and nobody else can write to.
@@ -69,10 +81,7 @@ bool Build(const fs::path& staging, const fs::path& client_root) {
     if (ec) return false;
   }
   std::ofstream conf(staging / "firebird.conf");
-  conf << "# Written by pelprint: the system configuration, with the embedded engine\n"
-       << "# in SuperClassic mode so that several processes share a database file.\n"
-       << "include " << (client_root / "firebird.conf").string() << "\n"
-       << "ServerMode = SuperClassic\n";
+  conf << Configuration(client_root);
   return static_cast<bool>(conf.flush());
 }
 
@@ -82,8 +91,11 @@ std::string SetUp() {
   }
   const fs::path client_root = ClientRoot();
   if (client_root.empty()) return {};
-  const fs::path root =
-      fs::temp_directory_path() / ("pelprint-firebird-" + std::to_string(getuid()));
+  // The name changes with the configuration, so a root written by another
+  // version of this code is never taken for ours.
+  const size_t version = std::hash<std::string>{}(Configuration(client_root));
+  const fs::path root = fs::temp_directory_path() / ("pelprint-firebird-" + std::to_string(getuid()) +
+                                                     "-" + std::to_string(version % 1000000));
   std::error_code ec;
   if (!fs::exists(root, ec)) {
     // Built under a name of its own and renamed, so that runs starting at

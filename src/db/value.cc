@@ -18,7 +18,8 @@ std::string Decimal::ToString() const {
 }
 
 double Decimal::ToDouble() const {
-  return static_cast<double>(unscaled) * std::pow(10.0, static_cast<double>(scale));
+  // Dividing by an exact power of ten rounds once: 1250 / 100 is 12.5.
+  return static_cast<double>(unscaled) / std::pow(10.0, static_cast<double>(-scale));
 }
 
 }  // namespace db
