@@ -105,6 +105,7 @@ TEST_F(IniFileTest, ValuesStopAt2047Characters) {
 }
 
 TEST_F(IniFileTest, ReadsEveryEncodingItMayMeet) {
+  static const char kUtf16[] = "\xFF\xFE[\0G\0E\0N\0E\0R\0A\0L\0]\0\n\0d\0b\0n\0a\0m\0e\0=\0A\0\xF1\0o\0 \0\xAC\x20";
   struct Case {
     const char* label;
     std::string bytes;
@@ -113,7 +114,7 @@ TEST_F(IniFileTest, ReadsEveryEncodingItMayMeet) {
       {"utf-8", "[GENERAL]\r\ndbname=Año €\r\n"},
       {"utf-8 with BOM", "\xEF\xBB\xBF[GENERAL]\r\ndbname=Año €\r\n"},
       {"windows-1252", "[GENERAL]\r\ndbname=A\xF1o \x80\r\n"},
-      {"utf-16le", std::string("\xFF\xFE[\0G\0E\0N\0E\0R\0A\0L\0]\0\n\0d\0b\0n\0a\0m\0e\0=\0A\0\xF1\0o\0 \0\xAC\x20", 50)},
+      {"utf-16le", std::string(kUtf16, sizeof kUtf16 - 1)},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
