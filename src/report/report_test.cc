@@ -1,0 +1,118 @@
+#include "report/report.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "report/memory_dataset.h"
+#include "report/template_reader.h"
+
+namespace report {
+namespace {
+
+using ::testing::ElementsAre;
+
+const char* const kTemplate =
+    "<?xml version=\"1.0\" encoding=\"utf-8\"?>"
+    "<TfrxReport ReportOptions.Name=\"Albar&#225;n\" PrintOptions.Printer=\"Default\">"
+    "<Variables><item Name=\"Titulo\" Value=\"'Copia'\"/></Variables>"
+    "<TfrxReportPage Name=\"Page1\" PaperWidth=\"148\" PaperHeight=\"210\">"
+    "<TfrxPageHeader Name=\"PH\" Top=\"0\" Height=\"20\">"
+    "<TfrxMemoView Name=\"edEmitidopor\" Width=\"300\" Height=\"20\" Text=\"\"/>"
+    "<TfrxLineView Name=\"Line1\" Top=\"19\" Width=\"300\" Height=\"0\"/></TfrxPageHeader>"
+    "<TfrxMasterData Name=\"MD\" Top=\"40\" Height=\"20\" DataSetName=\"Cabecera\">"
+    "<TfrxMemoView Name=\"Num\" Width=\"300\" Height=\"20\" Text=\"[Titulo] [Cabecera.&#34;NUMERO&#34;]\"/>"
+    "</TfrxMasterData></TfrxReportPage></TfrxReport>";
+
+std::vector<std::string> Texts(const Document& doc) {
+  std::vector<std::string> out;
+  for (const DocumentPage& page : doc.pages) {
+    for (const Item& item : page.items) {
+      if (const auto* text = std::get_if<TextItem>(&item.content)) out.push_back(text->text);
+    }
+  }
+  return out;
+}
+
+class ReportTest : public ::testing::Test {
+ protected:
+  ReportTest() { report_.SetTextMeasurer(std::make_shared<FixedWidthMeasurer>()); }
+  Report report_;
+  MemoryDataSet header_{{"NUMERO"}, {{Value(int64_t{41})}, {Value(int64_t{42})}}};
+};
+
+TEST_F(ReportTest, StartsAsOneEmptyA4Page) {
+  Report fresh;
+  EXPECT_EQ(fresh.DataSets().size(), 0u);
+  fresh.PrepareReport();
+  ASSERT_EQ(fresh.PreparedDocument().pages.size(), 1u);
+  const DocumentPage& page = fresh.PreparedDocument().pages[0];
+  EXPECT_NEAR(page.width * kPointsPerPixel, 595.3, 0.1);
+  EXPECT_NEAR(page.height * kPointsPerPixel, 841.9, 0.1);
+  EXPECT_EQ(fresh.Model().pages[0].left_margin, 10);
+}
+
+TEST_F(ReportTest, LoadingReplacesTheTemplateAndAFailedLoadKeepsIt) {
+  report_.LoadFromBytes(kTemplate);
+  EXPECT_EQ(report_.Options().name, "Albarán");
+  ASSERT_EQ(report_.Model().pages.size(), 1u);
+  EXPECT_EQ(report_.Model().pages[0].paper_width, 148);
+  ASSERT_EQ(report_.Model().variables.size(), 1u);
+
+  EXPECT_THROW(report_.LoadFromBytes("<TfrxReport><TfrxReportPage"), TemplateError);
+  EXPECT_EQ(report_.Options().name, "Albarán");
+  EXPECT_NE(report_.FindObject("Num"), nullptr);
+
+  report_.LoadFromBytes("<TfrxReport><TfrxReportPage Name=\"Other\"/></TfrxReport>");
+  EXPECT_EQ(report_.Options().name, "");
+  EXPECT_EQ(report_.FindObject("Num"), nullptr);
+  EXPECT_TRUE(report_.Model().variables.empty());
+}
+
+TEST_F(ReportTest, FindsObjectsAndSetsTextOnlyOnTextObjects) {
+  report_.LoadFromBytes(kTemplate);
+  EXPECT_NE(report_.FindObject("EDEMITIDOPOR"), nullptr);
+  EXPECT_TRUE(report_.SetMemoText("edEmitidopor", "Emitido por: ANA"));
+  EXPECT_FALSE(report_.SetMemoText("Line1", "x"));
+  EXPECT_FALSE(report_.SetMemoText("NoSuchObject", "x"));
+  EXPECT_EQ(report_.FindObject("edEmitidopor")->text, "Emitido por: ANA");
+}
+
+TEST_F(ReportTest, PreparesRepeatedlyFromItsDatasetsFoundIgnoringCase) {
+  report_.LoadFromBytes(kTemplate);
+  report_.SetMemoText("edEmitidopor", "Emitido por: ANA");
+  report_.Options().name = "Alb41_A";
+  report_.DataSets().Add(&header_, "CABECERA");
+  report_.PrepareReport(true);
+  EXPECT_THAT(Texts(report_.PreparedDocument()), ElementsAre("Emitido por: ANA", "Copia 41", "Copia 42"));
+  EXPECT_EQ(report_.PreparedDocument().info.title, "Alb41_A");
+  const int opens = header_.open_count();
+  report_.PrepareReport(true);
+  EXPECT_GT(header_.open_count(), opens);
+  EXPECT_EQ(Texts(report_.PreparedDocument()).size(), 3u);
+
+  report_.PrepareReport(false);
+  EXPECT_EQ(report_.PreparedDocument().pages.size(), 2u);
+
+  report_.DataSets().Clear();
+  report_.PrepareReport(true);
+  EXPECT_THAT(Texts(report_.PreparedDocument()), ElementsAre("Emitido por: ANA"));
+}
+
+TEST_F(ReportTest, KeepsTheOptionsTheProgramSets) {
+  report_.LoadFromBytes(kTemplate);
+  report_.DotMatrixReport() = true;
+  report_.Options().init_string = "\x1b@\x1bP";
+  report_.Tag() = 3;
+  report_.PrintSettings().printer = "HP_LaserJet_4";
+  report_.PrintSettings().show_dialog = false;
+  report_.ShowProgress() = false;
+  EXPECT_EQ(report_.Model().tag, 3);
+  EXPECT_EQ(report_.Model().print_options.copies, 1);  // the copies stay apart from Tag
+  report_.DataSets().Add(&header_, "Cabecera");
+  report_.PrepareReport();
+  EXPECT_TRUE(report_.PreparedDocument().info.dot_matrix);
+  EXPECT_EQ(report_.PreparedDocument().info.init_string, "\x1b@\x1bP");
+}
+
+}  // namespace
+}  // namespace report
