@@ -93,6 +93,24 @@ TEST_F(QueryTest, NumericKeepsItsExactScale) {
   EXPECT_EQ(q.FieldByName("D").AsString(), "7.000");
   EXPECT_EQ(q.FieldByName("E").AsString(), "0.1");
   EXPECT_EQ(q.FieldByName("F").value(), Value(int64_t{42}));
+  EXPECT_DOUBLE_EQ(std::get<Decimal>(q.FieldByName("A").value()).ToDouble(), 12.5);
+}
+
+TEST_F(QueryTest, FieldsConvertToIntegerWhereThatIsExact) {
+  Query q(connection_);
+  q.SetSql(
+      "SELECT ' 12 ' AS TEXTO, '' AS VACIO, 'abc' AS LETRAS, CAST(-7.99 AS NUMERIC(9,2)) AS NUM, "
+      "TRUE AS SI, DATE '2024-01-01' AS FECHA FROM RDB$DATABASE");
+  q.Open();
+  EXPECT_EQ(q.FieldByName("TEXTO").AsInteger(), 12);
+  EXPECT_EQ(q.FieldByName("VACIO").AsInteger(), 0);
+  EXPECT_EQ(q.FieldByName("NUM").AsInteger(), -7);  // truncated
+  EXPECT_EQ(q.FieldByName("SI").AsInteger(), 1);
+  EXPECT_EQ(q.FieldByName("SI").AsString(), "True");
+  EXPECT_THAT([&] { q.FieldByName("LETRAS").AsInteger(); },
+              ThrowsMessage<Error>(HasSubstr("LETRAS")));
+  EXPECT_THAT([&] { q.FieldByName("FECHA").AsInteger(); },
+              ThrowsMessage<Error>(HasSubstr("FECHA")));
 }
 
 TEST_F(QueryTest, DatesAndTimesArriveAsTheirParts) {
