@@ -247,6 +247,18 @@ TEST_F(DataModuleTest, LogLinesAreWindows1252WithCrLf) {
   EXPECT_EQ(LogBytes(), "Impresora N\xBA" "1: \x80 ?x\r\nHost = \r\n\r\n");
 }
 
+TEST_F(DataModuleTest, LogPathLongerThanTheOldWindowsLimitWorks) {
+  const std::string folder = dir_ + "/" + std::string(120, 'a') + "/" + std::string(120, 'b');
+  fs::create_directories(folder);
+  TDM1 dm(parameters_, folder + "/pelprint");
+  dm.ConfigureConnection();
+  ASSERT_GT(dm.logfile_name.size(), 259u);
+  dm.Log("Conectando a la base de datos");
+  std::ifstream in(dm.logfile_name, std::ios::binary);
+  const std::string bytes((std::istreambuf_iterator<char>(in)), {});
+  EXPECT_THAT(bytes, ::testing::EndsWith("\r\nConectando a la base de datos\r\n"));
+}
+
 TEST_F(DataModuleTest, LogFailuresRaiseAndTheDestroyHandlerSwallowsThem) {
   if (::geteuid() == 0) GTEST_SKIP() << "root writes into read-only folders";
   fs::permissions(dir_, fs::perms::owner_read | fs::perms::owner_exec);
