@@ -37,10 +37,12 @@ const std::string& Database() {
         << "COMMIT;\nSET TERM ^ ;\n"
         << "EXECUTE BLOCK AS DECLARE I INTEGER = 0; BEGIN\n"
         << "  WHILE (I < " << kRows << ") DO BEGIN\n"
-        << "    INSERT INTO BENCH_ROWS VALUES (:I, 'Cliente ' || :I || ' ' || ASCII_CHAR(241) || 'and'"
+        << "    INSERT INTO BENCH_ROWS VALUES (:I, 'Cliente ' || :I || ' ' || ASCII_CHAR(241) || "
+           "'and'"
         << " || ASCII_CHAR(250),\n"
         << "      :I * 1.25, DATEADD(MOD(:I, 3650) DAY TO DATE '2015-01-01'),\n"
-        << "      CASE WHEN MOD(:I, 7) = 0 THEN NULL ELSE 'Nota de la l' || ASCII_CHAR(237) || 'nea ' || :I END,\n"
+        << "      CASE WHEN MOD(:I, 7) = 0 THEN NULL ELSE 'Nota de la l' || ASCII_CHAR(237) || "
+           "'nea ' || :I END,\n"
         << "      :I / 3.0);\n"
         << "    I = I + 1;\n"
         << "  END\nEND^\nSET TERM ; ^\nCOMMIT;\n";
@@ -90,7 +92,10 @@ BENCHMARK(BM_LayerFetchOnly)->Unit(benchmark::kMillisecond)->Iterations(5)->UseR
 // layer has connected in this process).
 void BM_IsqlFetch(benchmark::State& state) {
   const std::string& db = Database();
-  { db::Connection warm(db::testing::EmbeddedParams(db)); warm.Connect(); }
+  {
+    db::Connection warm(db::testing::EmbeddedParams(db));
+    warm.Connect();
+  }
   const std::string command = "isql-fb -q -i '" + db + ".select.sql' '" + db + "' > /dev/null";
   for (auto _ : state) Shell(command);
   state.SetItemsProcessed(state.iterations() * kRows);

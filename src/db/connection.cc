@@ -142,9 +142,8 @@ void Connection::Connect() {
     const std::string target = ConnectionString(params_);
     Firebird::IProvider* provider = master->getDispatcher();
     try {
-      impl_->attachment = provider->attachDatabase(&status, target.c_str(),
-                                                   dpb->getBufferLength(&status),
-                                                   dpb->getBuffer(&status));
+      impl_->attachment = provider->attachDatabase(
+          &status, target.c_str(), dpb->getBufferLength(&status), dpb->getBuffer(&status));
     } catch (...) {
       provider->release();
       throw;

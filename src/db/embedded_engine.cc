@@ -94,8 +94,9 @@ std::string SetUp() {
   // The name changes with the configuration, so a root written by another
   // version of this code is never taken for ours.
   const size_t version = std::hash<std::string>{}(Configuration(client_root));
-  const fs::path root = fs::temp_directory_path() / ("pelprint-firebird-" + std::to_string(getuid()) +
-                                                     "-" + std::to_string(version % 1000000));
+  const fs::path root =
+      fs::temp_directory_path() /
+      ("pelprint-firebird-" + std::to_string(getuid()) + "-" + std::to_string(version % 1000000));
   std::error_code ec;
   if (!fs::exists(root, ec)) {
     // Built under a name of its own and renamed, so that runs starting at

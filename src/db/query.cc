@@ -67,10 +67,14 @@ ParamValue ParamFromValue(const Value& value) {
   return std::visit(
       [](const auto& v) -> ParamValue {
         using T = std::decay_t<decltype(v)>;
-        if constexpr (std::is_same_v<T, std::monostate>) return std::monostate{};
-        else if constexpr (std::is_same_v<T, int64_t>) return v;
-        else if constexpr (std::is_same_v<T, Bytes>) return v;
-        else return FormatValue(Value(v));
+        if constexpr (std::is_same_v<T, std::monostate>)
+          return std::monostate{};
+        else if constexpr (std::is_same_v<T, int64_t>)
+          return v;
+        else if constexpr (std::is_same_v<T, Bytes>)
+          return v;
+        else
+          return FormatValue(Value(v));
       },
       value);
 }
@@ -208,9 +212,8 @@ struct Query::Impl : AttachmentUser {
       // The statement text travels in the connection's character set too
       // (literals such as 'Año' in it).
       const std::string text = platform::Utf8ToCp1252(parsed.sql);
-      statement = Conn().impl().attachment->prepare(&status, tx, 0, text.c_str(),
-                                                     SQL_DIALECT_V6,
-                                                     IStatement::PREPARE_PREFETCH_METADATA);
+      statement = Conn().impl().attachment->prepare(&status, tx, 0, text.c_str(), SQL_DIALECT_V6,
+                                                    IStatement::PREPARE_PREFETCH_METADATA);
       has_cursor = (statement->getFlags(&status) & IStatement::FLAG_HAS_CURSOR) != 0;
       out_meta = statement->getOutputMetadata(&status);
       const unsigned count = out_meta->getCount(&status);
@@ -244,8 +247,8 @@ struct Query::Impl : AttachmentUser {
       std::vector<char> chunk(kBlobSegment);
       for (;;) {
         unsigned got = 0;
-        const int result = blob->getSegment(&status, static_cast<unsigned>(chunk.size()),
-                                            chunk.data(), &got);
+        const int result =
+            blob->getSegment(&status, static_cast<unsigned>(chunk.size()), chunk.data(), &got);
         if (result == IStatus::RESULT_OK || result == IStatus::RESULT_SEGMENT) {
           data.append(chunk.data(), got);
         } else {
@@ -289,8 +292,10 @@ struct Query::Impl : AttachmentUser {
       }
       const unsigned char* p = buffer + c.offset;
       auto integer = [&](int64_t n) {
-        if (c.scale < 0) v = Decimal{n, c.scale};
-        else v = n;
+        if (c.scale < 0)
+          v = Decimal{n, c.scale};
+        else
+          v = n;
       };
       switch (c.type) {
         case SQL_VARYING:
@@ -299,13 +304,25 @@ struct Query::Impl : AttachmentUser {
         case SQL_TEXT:
           v = TextValue(reinterpret_cast<const char*>(p), c.length, c.charset);
           break;
-        case SQL_SHORT: integer(Load<int16_t>(p)); break;
-        case SQL_LONG: integer(Load<int32_t>(p)); break;
-        case SQL_INT64: integer(Load<int64_t>(p)); break;
-        case SQL_FLOAT: v = static_cast<double>(Load<float>(p)); break;
+        case SQL_SHORT:
+          integer(Load<int16_t>(p));
+          break;
+        case SQL_LONG:
+          integer(Load<int32_t>(p));
+          break;
+        case SQL_INT64:
+          integer(Load<int64_t>(p));
+          break;
+        case SQL_FLOAT:
+          v = static_cast<double>(Load<float>(p));
+          break;
         case SQL_DOUBLE:
-        case SQL_D_FLOAT: v = Load<double>(p); break;
-        case SQL_BOOLEAN: v = *p != 0; break;
+        case SQL_D_FLOAT:
+          v = Load<double>(p);
+          break;
+        case SQL_BOOLEAN:
+          v = *p != 0;
+          break;
         case SQL_TYPE_DATE: {
           unsigned y, m, d;
           util->decodeDate(Load<ISC_DATE>(p), &y, &m, &d);
@@ -331,11 +348,15 @@ struct Query::Impl : AttachmentUser {
         }
         case SQL_BLOB: {
           std::string data = ReadBlob(tx, Load<ISC_QUAD>(p));
-          if (c.sub_type == 1) v = TextValue(data.data(), data.size(), c.charset);
-          else v = Bytes{std::move(data)};
+          if (c.sub_type == 1)
+            v = TextValue(data.data(), data.size(), c.charset);
+          else
+            v = Bytes{std::move(data)};
           break;
         }
-        case SQL_NULL: v = std::monostate{}; break;
+        case SQL_NULL:
+          v = std::monostate{};
+          break;
         default:
           throw Error("column \"" + c.name + "\" has a type the program cannot read (" +
                           std::to_string(c.type) + ")",
@@ -617,8 +638,8 @@ void Query::Open() {
     ThrowingStatus status;
     q.active = true;
     if (q.has_cursor) {
-      q.cursor = q.statement->openCursor(&status, tx, input.meta, input.buffer.data(),
-                                         q.out_meta, 0);
+      q.cursor =
+          q.statement->openCursor(&status, tx, input.meta, input.buffer.data(), q.out_meta, 0);
       q.eof = !q.FetchRow();
     } else {
       // EXECUTE PROCEDURE with outputs, or a statement with RETURNING: one row.
@@ -678,8 +699,8 @@ int64_t Query::Execute() {
     ThrowingStatus status;
     if (q.has_cursor) {
       // A selectable procedure does its work while its rows are fetched.
-      q.cursor = q.statement->openCursor(&status, tx, input.meta, input.buffer.data(),
-                                         q.out_meta, 0);
+      q.cursor =
+          q.statement->openCursor(&status, tx, input.meta, input.buffer.data(), q.out_meta, 0);
       while (q.cursor->fetchNext(&status, q.out_buffer.data()) == IStatus::RESULT_OK) ++affected;
       q.CloseCursor();
     } else {

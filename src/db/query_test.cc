@@ -64,7 +64,8 @@ TEST_F(QueryTest, AccentedTextTravelsBothWaysThroughVarcharAndTextBlob) {
 
   Query read(connection_);
   read.SetSql(
-      "SELECT C.VALOR AS V, B.VALOR AS BV, CAST(C.VALOR AS VARCHAR(40) CHARACTER SET OCTETS) AS RAW, "
+      "SELECT C.VALOR AS V, B.VALOR AS BV, CAST(C.VALOR AS VARCHAR(40) CHARACTER SET OCTETS) AS "
+      "RAW, "
       "CAST(B.VALOR AS VARCHAR(40)) AS BV_TEXT, C.VALOR = 'ñ á º € ¿ ¡ Año' AS SAME_AS_LITERAL "
       "FROM SISTEMACONFIG C JOIN SISTEMACONFIGB B ON B.CLAVE = C.CLAVE WHERE C.CLAVE = :clave");
   read.SetString("clave", "accents");
@@ -298,7 +299,8 @@ TEST_F(QueryTest, DetailReRunsWhenTheMasterMoves) {
   Query detail(connection_);
   // "id" comes from the master's row; "extra" has no master column and keeps
   // its own value.
-  detail.SetSql("SELECT LINEA FROM MD_DETAIL WHERE MASTER_ID = :ID AND EXTRA >= :extra ORDER BY LINEA");
+  detail.SetSql(
+      "SELECT LINEA FROM MD_DETAIL WHERE MASTER_ID = :ID AND EXTRA >= :extra ORDER BY LINEA");
   detail.SetInteger("extra", 0);
   detail.SetMaster(&master);
   const int64_t statements_before = connection_.trace().count;
@@ -390,8 +392,9 @@ TEST_F(QueryTest, TraceSeesEveryStatementSent) {
   q.SetSql("EXECUTE PROCEDURE SYS_SETTING_ADDVALUE ('k', '')");
   q.Execute();
   EXPECT_EQ(connection_.trace().count - before, 3);
-  EXPECT_THAT(sent, ElementsAre("SELECT 1 AS X FROM RDB$DATABASE", "SELECT 1 AS X FROM RDB$DATABASE",
-                                "EXECUTE PROCEDURE SYS_SETTING_ADDVALUE ('k', '')"));
+  EXPECT_THAT(sent,
+              ElementsAre("SELECT 1 AS X FROM RDB$DATABASE", "SELECT 1 AS X FROM RDB$DATABASE",
+                          "EXECUTE PROCEDURE SYS_SETTING_ADDVALUE ('k', '')"));
   connection_.trace().on_statement = nullptr;
 }
 

@@ -68,7 +68,8 @@ TEST_F(SchemaTest, TemplateLookupsRunAsWritten) {
       {"SELECT FORMULARIOCARGOS AS DOCUMENTO FROM CLIENTESTIPOSFACTURACION WHERE Empresa = 1 AND "
        "Delegacion = 'CEN' AND TipoFacturacion = 'A' AND CLIENTE='C1' AND OBRA=0",
        "DOCUMENTO", "car"},
-      {"SELECT FORMULARIOALBARANES AS DOCUMENTO FROM CLIENTESTIPOSFACTURACIONALMACEN WHERE Empresa = "
+      {"SELECT FORMULARIOALBARANES AS DOCUMENTO FROM CLIENTESTIPOSFACTURACIONALMACEN WHERE Empresa "
+       "= "
        "1 AND Delegacion = 'CEN' AND TipoFacturacion = 'A' AND ALMACEN='AL1' AND CLIENTE='C1' AND "
        "OBRA=3",
        "DOCUMENTO", "alb almacén"},
@@ -81,13 +82,15 @@ TEST_F(SchemaTest, TemplateLookupsRunAsWritten) {
       {"SELECT FORMULARIO AS DOCUMENTO FROM TiposPresupuesto WHERE Empresa = 1 AND Delegacion = "
        "'CEN' AND TipoPresupuesto = 'P' ",
        "DOCUMENTO", "presupuesto"},
-      {"SELECT FORMULARIOALBARANES AS DOCUMENTO FROM TiposCompra WHERE Empresa = 1 AND Delegacion = "
+      {"SELECT FORMULARIOALBARANES AS DOCUMENTO FROM TiposCompra WHERE Empresa = 1 AND Delegacion "
+       "= "
        "'CEN' AND TipoCompra = 'K' ",
        "DOCUMENTO", "ca"},
       {"SELECT ESTADO FROM PARTESTRABAJOS WHERE Empresa = 1 AND Delegacion = 'CEN' AND "
        "NUMEROPARTE=77 ",
        "ESTADO", "ABIERTO"},
-      {"SELECT FORMULARIOIMPRESION AS DOCUMENTO FROM PartesEstados WHERE Empresa = 1 AND Delegacion "
+      {"SELECT FORMULARIOIMPRESION AS DOCUMENTO FROM PartesEstados WHERE Empresa = 1 AND "
+       "Delegacion "
        "= 'CEN' AND Estado = 'ABIERTO' ",
        "DOCUMENTO", "parte abierto"},
       {"SELECT ESTADO FROM PARTESTRABAJOS WHERE Empresa = 1 AND Delegacion = 'CEN' AND "
@@ -226,10 +229,9 @@ TEST_F(SchemaTest, RegistryStatementsRunAsWritten) {
             "\\User\\Color");
   EXPECT_NE(First("SELECT GEN_ID(GEN_SISTEMAREGISTRO, 1) FROM RDB$DATABASE", "GEN_ID"), "");
   Run("DELETE FROM SistemaRegistro WHERE Identificador=" + std::to_string(color));
-  EXPECT_EQ(First("SELECT COUNT(*) AS N FROM SistemaRegistro WHERE Padre = " +
-                      std::to_string(user),
-                  "N"),
-            "0");
+  EXPECT_EQ(
+      First("SELECT COUNT(*) AS N FROM SistemaRegistro WHERE Padre = " + std::to_string(user), "N"),
+      "0");
 }
 
 }  // namespace

@@ -52,10 +52,10 @@ TEST_F(ServerTest, ConnectsAsTheUserAndSpeaksWin1252) {
 TEST_F(ServerTest, AWrongPasswordGivesTheServersMessage) {
   Connection connection(params_);
   connection.params().password = "not-the-password";
-  EXPECT_THAT([&] { connection.Connect(); },
-              ThrowsMessage<Error>(AllOf(HasSubstr("Your user name and password are not defined"),
-                                         Not(HasSubstr("not-the-password")),
-                                         Not(HasSubstr("\n")))));
+  EXPECT_THAT(
+      [&] { connection.Connect(); },
+      ThrowsMessage<Error>(AllOf(HasSubstr("Your user name and password are not defined"),
+                                 Not(HasSubstr("not-the-password")), Not(HasSubstr("\n")))));
   EXPECT_FALSE(connection.Connected());
 }
 

@@ -1,10 +1,9 @@
 // Several runs of the program use one embedded database file at the same
 // time: each run is a process of its own.
-#include <spawn.h>
-#include <sys/wait.h>
-
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <spawn.h>
+#include <sys/wait.h>
 
 #include <string>
 #include <vector>
