@@ -27,8 +27,9 @@ class ScopeExit {
 };
 
 // A row text longer than this goes to the UPDATE as a bound parameter: the
-// server refuses string literals past 32 KB (and statements past 64 KB),
-// while the creating procedures, which bind it, accept any length.
+// server refuses string literals and statements past 64 KB, while the
+// creating procedures, which bind the text, accept any length. Ordinary
+// texts keep the literal form other programs of the suite send.
 constexpr size_t kMaxLiteralBytes = 32000;
 
 int32_t IntegerField(const db::Query& query, const std::string& name) {
@@ -371,7 +372,6 @@ void TPelRegistry::PreloadKey() {
                QuoteSQLText(fCurrentCachedKey->Name()) + ") ORDER BY PARENT");
   query.Open();
   std::string last_parent;
-  bool first_row = true;
   for (; !query.Eof(); query.Next()) {
     const std::string parent = query.FieldByName("PARENT").AsString();
     const bool is_key = query.FieldByName("KEYTYPE").AsInteger() == 0;
@@ -390,16 +390,16 @@ void TPelRegistry::PreloadKey() {
     }
     // Rows come grouped by parent: each parent seen gets its sub-key list
     // rebuilt from its rows.
-    if (first_row || parent != last_parent) {
+    if (parent != last_parent) {
       if (TPelRegistryCachedKey* parent_key = FindCachedKey(parent)) {
         parent_key->InvalidateKeyList();
         parent_key->Keys().emplace();
       }
       last_parent = parent;
-      first_row = false;
     }
     if (is_key) {
-      if (TPelRegistryCachedKey* parent_key = FindCachedKey(parent)) {
+      TPelRegistryCachedKey* parent_key = FindCachedKey(parent);
+      if (parent_key != nullptr && parent_key->Keys()) {
         parent_key->Keys()->push_back(query.FieldByName("KEYNAME").AsString());
       }
     }
