@@ -164,12 +164,15 @@ void Engine::LayOutSubreport(const View& view, std::vector<Item>& items, double&
       sub = &tree;
     }
   }
-  if (!sub || sub == tree_ || subreport_depth_ >= 8) return;
+  if (!sub || sub == tree_ ||
+      std::find(active_subreports_.begin(), active_subreports_.end(), sub) != active_subreports_.end()) {
+    return;
+  }
   const PageTree* saved_tree = tree_;
   std::vector<PlacedBand> saved_cells = std::move(column_cells_);
   column_cells_.clear();
+  active_subreports_.push_back(saved_tree);
   tree_ = sub;
-  ++subreport_depth_;
   subflows_.emplace_back();
   if (sub->title) PlaceBandAndChildren(*sub->title);
   for (const auto& root : sub->roots) PrintDataNode(*root);
@@ -178,12 +181,16 @@ void Engine::LayOutSubreport(const View& view, std::vector<Item>& items, double&
   items = std::move(subflows_.back().items);
   height = subflows_.back().y;
   subflows_.pop_back();
-  --subreport_depth_;
+  active_subreports_.pop_back();
   tree_ = saved_tree;
   column_cells_ = std::move(saved_cells);
 }
 
 PlacedBand Engine::BuildBand(const Band& band) {
+  if (++bands_built_ > kMaxBands) {
+    throw LayoutError("El informe es demasiado grande: más de " + std::to_string(kMaxBands) +
+                      " bandas");
+  }
   const Band* saved_building = building_;
   building_ = &band;
   std::vector<Entry> entries;
@@ -222,7 +229,7 @@ PlacedBand Engine::BuildBand(const Band& band) {
             previous = text.text;
           }
         }
-        last_texts_[Upper(view.name)] = text.text;
+        last_texts_[view.name] = text.text;
         const bool rotated = text.style.rotation == 90 || text.style.rotation == 270;
         if (band.stretched && view.stretch_mode != StretchMode::kNone && !rotated) {
           const double width = std::max(1.0, view.width - 2 * text.style.gap_x);

@@ -257,7 +257,8 @@ bool Engine::ObjectProperty(const std::string& object, const std::string& proper
   if (!view) return false;
   const std::string key = Upper(property);
   if (key == "TEXT" || key == "MEMO" || key == "MEMO.TEXT" || key == "VALUE") {
-    auto it = last_texts_.find(Upper(object));
+    auto it = last_texts_.find(object);
+    if (it == last_texts_.end()) it = last_texts_.find(view->name);
     out = Value(it != last_texts_.end() ? it->second : view->text);
   } else if (key == "LEFT") {
     out = Value(view->left);

@@ -221,7 +221,6 @@ void Engine::FinishPage(bool last) {
   const Page& page = *tree_->page;
   const double bottom = page.HeightPx() - page.bottom_margin * kPixelsPerMm;
   const double left = page.left_margin * kPixelsPerMm;
-  FlushColumns();
   if (tree_->column_footer && tree_->column_footer->visible) {
     PlacedBand band = BuildWithChildren(*tree_->column_footer);
     double footer = tree_->page_footer ? tree_->page_footer->height : 0;
@@ -276,23 +275,16 @@ PlacedBand Engine::BuildWithChildren(const Band& band) {
 // Bands printed at fixed places of every page (titles, page and column
 // headers, reprinted headers): no page break, the page grows past its end
 // if they are taller than it.
-void Engine::PlaceFixed(const Band& band) {
-  if (!band.visible && !band.print_child_if_invisible) return;
-  PlacedBand placed = band.visible ? BuildWithChildren(band) : PlacedBand{&band, 0, {}};
-  if (!band.visible) {
-    // Only the children print.
-    const Band* current = &band;
-    for (int depth = 0; depth < 32 && !current->child.empty(); ++depth) {
-      auto it = tree_->children.find(Upper(current->child));
-      if (it == tree_->children.end()) break;
-      current = it->second;
-      PlaceFixed(*current);
-      return;
-    }
+void Engine::PlaceFixed(const Band& band, int depth) {
+  if (band.visible) {
+    PlacedBand placed = BuildWithChildren(band);
+    Put(placed, y_);
+    y_ += placed.height;
     return;
   }
-  Put(placed, y_);
-  y_ += placed.height;
+  if (!band.print_child_if_invisible || band.child.empty() || depth >= 32) return;
+  auto it = tree_->children.find(Upper(band.child));
+  if (it != tree_->children.end()) PlaceFixed(*it->second, depth + 1);
 }
 
 void Engine::PlaceBandAndChildren(const Band& band) {

@@ -141,7 +141,7 @@ class Engine : public ExpressionContext {
   double BodyBottom() const;
   double ColumnX() const;
   void PlaceBandAndChildren(const Band& band);
-  void PlaceFixed(const Band& band);
+  void PlaceFixed(const Band& band, int depth = 0);
   PlacedBand BuildWithChildren(const Band& band);
 
   // Data iteration (layout_engine.cc).
@@ -224,13 +224,14 @@ class Engine : public ExpressionContext {
     double y = 0;
   };
   std::vector<SubFlow> subflows_;
-  int subreport_depth_ = 0;
+  std::vector<const PageTree*> active_subreports_;  // a page never lays itself out
+  int64_t bands_built_ = 0;  // bounded, so that no template runs forever
 
   // Expression state.
   const Band* building_ = nullptr;  // the band whose views are being evaluated
   int line_ = 0, line_global_ = 0;
   std::map<const DataSet*, const std::vector<std::pair<std::string, Value>>*> snapshots_;
-  std::unordered_map<std::string, std::string> last_texts_;  // by upper-case object name
+  std::unordered_map<std::string, std::string> last_texts_;  // by object name as written
   std::unordered_map<const View*, std::string> previous_text_;  // SuppressRepeated
 };
 
@@ -238,6 +239,7 @@ std::string Upper(std::string text);
 PageTree BuildTree(const ReportModel& model, const Page& page);
 
 constexpr int kMaxPages = 100000;
+constexpr int64_t kMaxBands = 5000000;
 
 // Scope keys of page and report aggregates (their addresses are the keys).
 inline const char kPageScope = 'p';

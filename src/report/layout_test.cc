@@ -458,6 +458,22 @@ TEST_F(LayoutTest, RefusesReportsThatWouldNotEnd) {
               ::testing::ThrowsMessage<LayoutError>(::testing::StrEq("El informe supera las 100000 páginas")));
 }
 
+TEST_F(LayoutTest, SubreportsThatContainEachOtherEnd) {
+  const std::string pages =
+      "<TfrxReportPage Name=\"A\">" +
+      BandXml("MasterData", "MA", 0, 20, "RowCount=\"2\"",
+              "<TfrxSubreport Name=\"ToB\" Width=\"100\" Height=\"20\" Page=\"B\"/>") +
+      "</TfrxReportPage><TfrxReportPage Name=\"B\">" +
+      BandXml("MasterData", "MB", 0, 20, "RowCount=\"2\"",
+              Memo("InB", "b") + "<TfrxSubreport Name=\"ToA\" Width=\"100\" Height=\"20\" Page=\"A\"/>") +
+      "</TfrxReportPage>";
+  Document doc = Lay(ReportXml(BandXml("ReportTitle", "T", 0, 20, "",
+                                       "<TfrxSubreport Name=\"ToA\" Width=\"100\" Height=\"20\" Page=\"A\"/>"),
+                               "", pages));
+  // A prints B twice; B prints its memo twice and does not print A again.
+  EXPECT_THAT(Texts(doc), ElementsAre("b", "b", "b", "b"));
+}
+
 TEST_F(LayoutTest, RepeatedLayoutReopensTheDatasetsAndGivesTheSamePages) {
   auto rows = Rows({"N"}, Numbered(3));
   datasets_.Add(rows.get(), "L");
