@@ -254,7 +254,9 @@ std::string DateToText(double date_time, const platform::RegionalFormats& format
         else
           text += formats.long_month_names[month - 1];
       } else {
-        text += run <= 2 ? TwoDigits(year % 100) : std::to_string(year);
+        std::string digits = run <= 2 ? TwoDigits(year % 100) : std::to_string(year);
+        if (run > 2 && digits.size() < 4) digits.insert(0, 4 - digits.size(), '0');
+        text += digits;
       }
       continue;
     }

@@ -137,6 +137,7 @@ TEST(DateTextTest, WritesTheShortDateFormat) {
   EXPECT_EQ(DateToText(march_5, Spanish()), "05/03/2024");
   EXPECT_EQ(DateToText(march_5, English()), "3/5/2024");
   EXPECT_EQ(DateToText(EncodeDate(1899, 12, 30), Spanish()), "30/12/1899");
+  EXPECT_EQ(DateToText(EncodeDate(999, 1, 2), Spanish()), "02/01/0999");
   platform::RegionalFormats german = platform::RegionalFormatsFor("de_DE");
   EXPECT_EQ(DateToText(march_5, german), "05.03.2024");
 }
