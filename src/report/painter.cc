@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <functional>
 #include <numbers>
 #include <vector>
 
@@ -308,6 +307,7 @@ void PagePainter::Paint(cairo_t* cr, const DocumentPage& page) {
   }
   for (const Item& item : page.items) PaintItem(cr, item);
   cairo_restore(cr);
+  ++page_serial_;
   if (pictures_.size() > kMaxCachedPictures) pictures_.clear();
 }
 
@@ -371,29 +371,34 @@ void PagePainter::PaintText(cairo_t* cr, const Item& item, const TextItem& text)
   cairo_restore(cr);
 }
 
-cairo_surface_t* PagePainter::DecodedPicture(const Picture& picture) {
+CairoSurfacePtr PagePainter::DecodedPicture(const Picture& picture) {
   auto it = pictures_.find(picture.bytes.get());
   if (it == pictures_.end()) {
-    CairoSurfacePtr surface = DecodePicture(*picture.bytes);
-    if (surface) {
-      // The same identity for the same bytes lets a PDF embed the picture
-      // once, however many items and pages show it.
-      const std::string id = std::to_string(std::hash<std::string>{}(*picture.bytes)) + ":" +
-                             std::to_string(picture.bytes->size());
-      auto* copy = new std::string(id);
-      cairo_surface_set_mime_data(surface.get(), CAIRO_MIME_TYPE_UNIQUE_ID,
-                                  reinterpret_cast<const unsigned char*>(copy->data()), copy->size(),
-                                  [](void* data) { delete static_cast<std::string*>(data); }, copy);
-    }
-    it = pictures_.emplace(picture.bytes.get(), CachedPicture{picture.bytes, std::move(surface)}).first;
+    it = pictures_.emplace(picture.bytes.get(), CachedPicture{picture.bytes, DecodePicture(*picture.bytes)}).first;
   }
-  return it->second.surface.get();
+  CachedPicture& cached = it->second;
+  cairo_surface_t* image = cached.surface.get();
+  if (image == nullptr) return nullptr;
+  if (cached.last_page != page_serial_) {
+    cached.last_page = page_serial_;
+    return CairoSurfacePtr(cairo_surface_reference(image));
+  }
+  // A twin over the same pixels, which keeps the original alive.
+  CairoSurfacePtr twin(cairo_image_surface_create_for_data(
+      cairo_image_surface_get_data(image), cairo_image_surface_get_format(image),
+      cairo_image_surface_get_width(image), cairo_image_surface_get_height(image),
+      cairo_image_surface_get_stride(image)));
+  static cairo_user_data_key_t original_key;
+  cairo_surface_set_user_data(twin.get(), &original_key, cairo_surface_reference(image),
+                              [](void* original) { cairo_surface_destroy(static_cast<cairo_surface_t*>(original)); });
+  return twin;
 }
 
 void PagePainter::PaintPicture(cairo_t* cr, const Box& box, const PictureItem& item) {
   if (item.picture.empty() || box.width <= 0 || box.height <= 0) return;
-  cairo_surface_t* image = DecodedPicture(item.picture);
-  if (image == nullptr) return;
+  const CairoSurfacePtr picture = DecodedPicture(item.picture);
+  if (!picture) return;
+  cairo_surface_t* image = picture.get();
   const double image_w = cairo_image_surface_get_width(image);
   const double image_h = cairo_image_surface_get_height(image);
   double scale_x = 1, scale_y = 1;

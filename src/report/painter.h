@@ -41,18 +41,23 @@ class PagePainter {
   void PaintItem(cairo_t* cr, const Item& item);
   void PaintText(cairo_t* cr, const Item& item, const TextItem& text);
   void PaintPicture(cairo_t* cr, const Box& box, const PictureItem& picture);
-  cairo_surface_t* DecodedPicture(const Picture& picture);
+  CairoSurfacePtr DecodedPicture(const Picture& picture);
 
   PaintOptions options_;
   PangoText& text_;
   // Decoded pictures by the address of their shared bytes, which the entry
   // keeps alive: the same logo on every page is decoded once and, in a PDF,
-  // embedded once.
+  // embedded once: cairo shares an image between pages by its surface. A
+  // page that shows a picture twice gets a second surface over the same
+  // pixels, since cairo 1.16 would otherwise list the image twice under one
+  // key in the page's resources (an invalid dictionary).
   struct CachedPicture {
     std::shared_ptr<const std::string> bytes;
     CairoSurfacePtr surface;  // null: not decodable
+    long last_page = -1;      // the page it was last painted on
   };
   std::map<const std::string*, CachedPicture> pictures_;
+  long page_serial_ = 0;
 };
 
 // Line patterns and widths shared with later painters.

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "report/pango_text.h"
+
 namespace report {
 namespace {
 
@@ -32,6 +34,10 @@ std::string CacheKey(char what, const std::string& text, const TextStyle& style,
 }
 
 }  // namespace
+
+PangoTextMeasurer::PangoTextMeasurer() : text_(PangoText::Shared()) {}
+
+FontMapper& PangoTextMeasurer::fonts() { return text_.fonts(); }
 
 double PangoTextMeasurer::Height(const std::string& text, const TextStyle& style, double width) {
   std::string key = CacheKey('h', text, style, width);

@@ -9,20 +9,25 @@
 #include <vector>
 
 #include "report/document.h"
-#include "report/pango_text.h"
+#include "report/fonts.h"
 
 namespace report {
 
+class PangoText;
+
 class PangoTextMeasurer : public TextMeasurer {
  public:
-  explicit PangoTextMeasurer(PangoText& text = PangoText::Shared()) : text_(text) {}
+  // Measures with the process-wide pango set-up the painters draw with.
+  PangoTextMeasurer();
+  explicit PangoTextMeasurer(PangoText& text) : text_(text) {}
 
   double Height(const std::string& text, const TextStyle& style, double width) override;
   double Width(const std::string& text, const TextStyle& style) override;
   // For HTML text the lines hold the visible text, without its tags.
   std::vector<std::string> Lines(const std::string& text, const TextStyle& style, double width) override;
 
-  FontMapper& fonts() { return text_.fonts(); }
+  // The fonts chosen so far, with their substitutions.
+  FontMapper& fonts();
 
  private:
   PangoText& text_;

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <set>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -194,22 +195,42 @@ TEST_F(PdfExporterTest, EmbedsAJpegPictureOnceAsItIs) {
   MakeJpegExporter(jpeg)->Export(SampleDocument());
   const std::string jpeg_bytes = ReadFile(dir_ / "picture.jpg");
 
+  // The logo of every page comes from the same bytes, as a template's does.
+  const Picture logo{std::make_shared<const std::string>(jpeg_bytes), ImageFormat::kJpeg};
   Document doc;
-  DocumentPage page = A4();
-  for (int i = 0; i < 2; ++i) {
+  for (int i = 0; i < 3; ++i) {
+    DocumentPage page = A4();
     Item picture;
-    picture.box = {40.0 + 300 * i, 40, 200, 280};
-    picture.content = PictureItem{Picture{std::make_shared<const std::string>(jpeg_bytes), ImageFormat::kJpeg}};
+    picture.box = {40, 40, 200, 280};
+    picture.content = PictureItem{logo};
     page.items.push_back(picture);
+    doc.pages.push_back(page);
   }
-  doc.pages.push_back(page);
-  doc.pages.push_back(page);
+  // Twice on one page, as a logo in a data band is.
+  Item twice = doc.pages[0].items[0];
+  twice.box.x += 300;
+  doc.pages[0].items.push_back(twice);
   const fs::path file = Export(doc);
-  // The same picture on two pages is one image object, embedded as the JPEG it was.
-  const std::string list = Output("pdfimages -list '" + file.string() + "'");
-  EXPECT_THAT(list, HasSubstr(" jpeg "));
-  const size_t size = ReadFile(file).size();
-  EXPECT_LT(size, jpeg_bytes.size() + 20000);
+  // One image object for every page, embedded as the JPEG it was (no second
+  // compression), and a second one for the second showing on the same page.
+  std::istringstream list(Output("pdfimages -list '" + file.string() + "'"));
+  std::string line;
+  std::set<std::string> objects;
+  int images = 0, jpegs = 0;
+  for (int i = 0; std::getline(list, line); ++i) {
+    if (i < 2) continue;
+    ++images;
+    jpegs += line.find(" jpeg ") != std::string::npos;
+    std::istringstream fields(line);
+    std::string field;
+    for (int f = 0; f < 11 && fields >> field; ++f) {
+    }
+    objects.insert(field);
+  }
+  EXPECT_EQ(images, 4);
+  EXPECT_EQ(jpegs, 3);
+  EXPECT_EQ(objects.size(), 2u);
+  EXPECT_THAT(Output("qpdf --check '" + file.string() + "' 2>&1"), Not(HasSubstr("WARNING")));
 }
 
 TEST_F(PdfExporterTest, SameDocumentAndClockGiveIdenticalBytes) {
