@@ -224,14 +224,16 @@ void Engine::FinishPage(bool last) {
   if (tree_->column_footer && tree_->column_footer->visible) {
     PlacedBand band = BuildWithChildren(*tree_->column_footer);
     double footer = tree_->page_footer ? tree_->page_footer->height : 0;
-    Put(band, bottom - footer - band.height);
+    const double top = bottom - footer - band.height;
+    Put(std::move(band), top);
   }
   if (tree_->page_footer && tree_->page_footer->visible &&
       (!last || tree_->page_footer->print_on_last_page)) {
     PlacedBand band = BuildWithChildren(*tree_->page_footer);
     const int saved_column = column_;
     column_ = 0;
-    Put(band, bottom - band.height);
+    const double top = bottom - band.height;
+    Put(std::move(band), top);
     column_ = saved_column;
   }
   if (!tree_->page_views->views.empty()) {
@@ -244,12 +246,12 @@ void Engine::FinishPage(bool last) {
 }
 
 // Places `band` at `y` in the current column, without any page break.
-void Engine::Put(const PlacedBand& band, double y) {
+void Engine::Put(PlacedBand band, double y) {
   const double x = ColumnX() + (band.band ? band.band->left : 0);
   std::vector<Item>& items = document_.pages.back().items;
-  for (const Item& item : band.items) {
-    items.push_back(item);
-    ShiftItem(items.back(), x, y);
+  for (Item& item : band.items) {
+    ShiftItem(item, x, y);
+    items.push_back(std::move(item));
   }
 }
 
@@ -278,8 +280,9 @@ PlacedBand Engine::BuildWithChildren(const Band& band) {
 void Engine::PlaceFixed(const Band& band, int depth) {
   if (band.visible) {
     PlacedBand placed = BuildWithChildren(band);
-    Put(placed, y_);
-    y_ += placed.height;
+    const double height = placed.height;
+    Put(std::move(placed), y_);
+    y_ += height;
     return;
   }
   if (!band.print_child_if_invisible || band.child.empty() || depth >= 32) return;
@@ -335,8 +338,9 @@ void Engine::Emit(PlacedBand band) {
       return;
     }
   }
-  Put(band, y_);
-  y_ += band.height;
+  const double height = band.height;
+  Put(std::move(band), y_);
+  y_ += height;
 }
 
 void Engine::NextColumnOrPage() {
@@ -358,8 +362,9 @@ void Engine::NextColumnOrPage() {
 void Engine::SplitAndPlace(PlacedBand band) {
   if (BodyBottom() - body_top_ < 1) {
     // No body at all (headers and footers fill the page): overflow.
-    Put(band, y_);
-    y_ += band.height;
+    const double height = band.height;
+    Put(std::move(band), y_);
+    y_ += height;
     return;
   }
   if (BodyBottom() - y_ < 1) NextColumnOrPage();
@@ -441,7 +446,7 @@ void Engine::SplitAndPlace(PlacedBand band) {
       rest.items.push_back(std::move(item));
     }
   }
-  Put(now, y_);
+  Put(std::move(now), y_);
   y_ += cut;
   NextColumnOrPage();
   // The rest starts at the top of a column or page, so a StartNewPage band

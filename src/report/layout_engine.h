@@ -134,7 +134,7 @@ class Engine : public ExpressionContext {
   void StartPage();
   void FinishPage(bool last);
   void Emit(PlacedBand band);
-  void Put(const PlacedBand& band, double y);
+  void Put(PlacedBand band, double y);
   void NextColumnOrPage();
   void SplitAndPlace(PlacedBand band);
   bool AtBodyTop() const;
