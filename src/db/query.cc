@@ -10,13 +10,13 @@
 #include "db/connection.h"
 #include "db/field_conversion.h"
 #include "db/firebird_api.h"
+#include "db/messages.h"
 #include "db/named_parameters.h"
 #include "platform/codepage.h"
 
 namespace db {
 
 using Firebird::FbException;
-using Firebird::IBlob;
 using Firebird::IMessageMetadata;
 using Firebird::IMetadataBuilder;
 using Firebird::IResultSet;
@@ -28,40 +28,9 @@ namespace {
 
 // The longest text the client passes intact as a string parameter.
 constexpr size_t kMaxStringParameter = 32765;
-// putSegment refuses 64 KiB or more.
-constexpr size_t kBlobSegment = 32768;
-constexpr unsigned kCharsetOctets = 1;
-constexpr unsigned kCharsetUtf8 = 4;
-constexpr unsigned kCharsetWin1252 = 53;
 
 // What a parameter holds: unset/null, an integer, UTF-8 text, or raw bytes.
 using ParamValue = std::variant<std::monostate, int64_t, std::string, Bytes>;
-
-struct Column {
-  std::string name;
-  unsigned type = 0;  // without the nullable bit
-  int sub_type = 0;
-  int scale = 0;
-  unsigned charset = 0;
-  unsigned length = 0;
-  unsigned offset = 0;
-  unsigned null_offset = 0;
-};
-
-template <typename T>
-T Load(const unsigned char* p) {
-  T value;
-  std::memcpy(&value, p, sizeof value);
-  return value;
-}
-
-// Text as the server sent it, in the program's UTF-8 (or as bytes for
-// OCTETS).
-Value TextValue(const char* data, size_t size, unsigned charset) {
-  if (charset == kCharsetOctets) return Bytes{std::string(data, size)};
-  if (charset == kCharsetUtf8) return std::string(data, size);
-  return platform::Cp1252ToUtf8(std::string_view(data, size));
-}
 
 ParamValue ParamFromValue(const Value& value) {
   return std::visit(
@@ -216,152 +185,24 @@ struct Query::Impl : AttachmentUser {
                                                     IStatement::PREPARE_PREFETCH_METADATA);
       has_cursor = (statement->getFlags(&status) & IStatement::FLAG_HAS_CURSOR) != 0;
       out_meta = statement->getOutputMetadata(&status);
-      const unsigned count = out_meta->getCount(&status);
-      columns.assign(count, Column{});
+      columns = DescribeColumns(out_meta);
       column_index.clear();
-      for (unsigned i = 0; i < count; ++i) {
-        Column& c = columns[i];
-        c.name = out_meta->getAlias(&status, i);
-        c.type = out_meta->getType(&status, i) & ~1u;
-        c.sub_type = out_meta->getSubType(&status, i);
-        c.scale = out_meta->getScale(&status, i);
-        c.charset = out_meta->getCharSet(&status, i) & 0xFF;
-        c.length = out_meta->getLength(&status, i);
-        c.offset = out_meta->getOffset(&status, i);
-        c.null_offset = out_meta->getNullOffset(&status, i);
-        column_index.emplace(AsciiUpper(c.name), i);
-      }
+      for (size_t i = 0; i < columns.size(); ++i)
+        column_index.emplace(AsciiUpper(columns[i].name), i);
       out_buffer.assign(out_meta->getMessageLength(&status), 0);
-      row.assign(count, Value{});
+      row.assign(columns.size(), Value{});
     } catch (const FbException& e) {
       FreeStatement();
       Raise(e);
     }
   }
 
-  std::string ReadBlob(ITransaction* tx, ISC_QUAD id) {
-    ThrowingStatus status;
-    IBlob* blob = Conn().impl().attachment->openBlob(&status, tx, &id, 0, nullptr);
-    std::string data;
+  // The fetched output message as values; errors carry the statement.
+  void Decode(ITransaction* tx, std::vector<Value>& target) {
     try {
-      std::vector<char> chunk(kBlobSegment);
-      for (;;) {
-        unsigned got = 0;
-        const int result =
-            blob->getSegment(&status, static_cast<unsigned>(chunk.size()), chunk.data(), &got);
-        if (result == IStatus::RESULT_OK || result == IStatus::RESULT_SEGMENT) {
-          data.append(chunk.data(), got);
-        } else {
-          break;
-        }
-      }
-      blob->close(&status);
-    } catch (...) {
-      blob->release();
-      throw;
-    }
-    return data;
-  }
-
-  void WriteBlob(ITransaction* tx, const std::string& data, ISC_QUAD* id) {
-    ThrowingStatus status;
-    IBlob* blob = Conn().impl().attachment->createBlob(&status, tx, id, 0, nullptr);
-    try {
-      for (size_t at = 0; at < data.size(); at += kBlobSegment) {
-        const size_t n = std::min(kBlobSegment, data.size() - at);
-        blob->putSegment(&status, static_cast<unsigned>(n), data.data() + at);
-      }
-      blob->close(&status);
-    } catch (...) {
-      blob->release();
-      throw;
-    }
-  }
-
-  // Converts the fetched message into `target`.
-  void DecodeRow(ITransaction* tx, std::vector<Value>& target) {
-    target.resize(columns.size());
-    Firebird::IUtil* util = Master()->getUtilInterface();
-    const unsigned char* buffer = out_buffer.data();
-    for (size_t i = 0; i < columns.size(); ++i) {
-      const Column& c = columns[i];
-      Value& v = target[i];
-      if (Load<short>(buffer + c.null_offset) != 0) {
-        v = std::monostate{};
-        continue;
-      }
-      const unsigned char* p = buffer + c.offset;
-      auto integer = [&](int64_t n) {
-        if (c.scale < 0)
-          v = Decimal{n, c.scale};
-        else
-          v = n;
-      };
-      switch (c.type) {
-        case SQL_VARYING:
-          v = TextValue(reinterpret_cast<const char*>(p + 2), Load<uint16_t>(p), c.charset);
-          break;
-        case SQL_TEXT:
-          v = TextValue(reinterpret_cast<const char*>(p), c.length, c.charset);
-          break;
-        case SQL_SHORT:
-          integer(Load<int16_t>(p));
-          break;
-        case SQL_LONG:
-          integer(Load<int32_t>(p));
-          break;
-        case SQL_INT64:
-          integer(Load<int64_t>(p));
-          break;
-        case SQL_FLOAT:
-          v = static_cast<double>(Load<float>(p));
-          break;
-        case SQL_DOUBLE:
-        case SQL_D_FLOAT:
-          v = Load<double>(p);
-          break;
-        case SQL_BOOLEAN:
-          v = *p != 0;
-          break;
-        case SQL_TYPE_DATE: {
-          unsigned y, m, d;
-          util->decodeDate(Load<ISC_DATE>(p), &y, &m, &d);
-          v = Date{static_cast<int>(y), static_cast<int>(m), static_cast<int>(d)};
-          break;
-        }
-        case SQL_TYPE_TIME: {
-          unsigned h, m, s, f;
-          util->decodeTime(Load<ISC_TIME>(p), &h, &m, &s, &f);
-          v = Time{static_cast<int>(h), static_cast<int>(m), static_cast<int>(s),
-                   static_cast<int>(f)};
-          break;
-        }
-        case SQL_TIMESTAMP: {
-          const auto ts = Load<ISC_TIMESTAMP>(p);
-          unsigned y, mo, d, h, mi, s, f;
-          util->decodeDate(ts.timestamp_date, &y, &mo, &d);
-          util->decodeTime(ts.timestamp_time, &h, &mi, &s, &f);
-          v = Timestamp{Date{static_cast<int>(y), static_cast<int>(mo), static_cast<int>(d)},
-                        Time{static_cast<int>(h), static_cast<int>(mi), static_cast<int>(s),
-                             static_cast<int>(f)}};
-          break;
-        }
-        case SQL_BLOB: {
-          std::string data = ReadBlob(tx, Load<ISC_QUAD>(p));
-          if (c.sub_type == 1)
-            v = TextValue(data.data(), data.size(), c.charset);
-          else
-            v = Bytes{std::move(data)};
-          break;
-        }
-        case SQL_NULL:
-          v = std::monostate{};
-          break;
-        default:
-          throw Error("column \"" + c.name + "\" has a type the program cannot read (" +
-                          std::to_string(c.type) + ")",
-                      owner->sql());
-      }
+      DecodeRow(columns, out_buffer.data(), Conn().impl().attachment, tx, target);
+    } catch (const Error& e) {
+      throw Error(e.what(), owner->sql(), e.code());
     }
   }
 
@@ -373,7 +214,7 @@ struct Query::Impl : AttachmentUser {
     ThrowingStatus status;
     try {
       if (cursor->fetchNext(&status, out_buffer.data()) == IStatus::RESULT_OK) {
-        DecodeRow(transaction, target);
+        Decode(transaction, target);
         return true;
       }
     } catch (const FbException& e) {
@@ -487,8 +328,7 @@ struct Query::Impl : AttachmentUser {
           std::memcpy(buffer + offset, &n, sizeof n);
           std::memcpy(buffer + offset + 2, text[i].data(), text[i].size());
         } else {
-          ISC_QUAD id;
-          WriteBlob(tx, text[i], &id);
+          const ISC_QUAD id = WriteBlob(Conn().impl().attachment, tx, text[i]);
           std::memcpy(buffer + offset, &id, sizeof id);
         }
       }
@@ -645,7 +485,7 @@ void Query::Open() {
       // EXECUTE PROCEDURE with outputs, or a statement with RETURNING: one row.
       q.statement->execute(&status, tx, input.meta, input.buffer.data(), q.out_meta,
                            q.out_buffer.data());
-      q.DecodeRow(tx, q.row);
+      q.Decode(tx, q.row);
       q.eof = false;
       q.EndOwnTransaction(true);
     }
