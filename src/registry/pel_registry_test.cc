@@ -467,6 +467,25 @@ TEST_F(RegistryTest, DeleteKeySendsOneDeleteAndPurgesByPrefix) {
   EXPECT_TRUE(FindRow(b_id, "C", 0));
 }
 
+TEST_F(RegistryTest, DeleteKeyTrimsTheParentListByExactNameFirst) {
+  ASSERT_TRUE(registry_->OpenKey("\\P\\Color", true, "", cmPersistent));
+  ASSERT_TRUE(registry_->OpenKey("\\P\\color", true, "", cmPersistent));
+  registry_->CloseKey();
+  registry_->CloseKey();
+  ASSERT_TRUE(registry_->OpenKey("\\P\\Other", true, "", cmPersistent));
+  registry_->CloseKey();
+  ASSERT_TRUE(registry_->OpenKey("\\P", false, "", cmPersistent));
+  std::vector<std::string> names;
+  registry_->GetKeyNames(names);
+  ASSERT_THAT(names, UnorderedElementsAre("Color", "color", "Other"));
+
+  ASSERT_TRUE(registry_->DeleteKey("\\P\\color"));
+  Mark();
+  registry_->GetKeyNames(names);
+  EXPECT_EQ(Sent(), 0);
+  EXPECT_THAT(names, UnorderedElementsAre("Color", "Other"));
+}
+
 TEST_F(RegistryTest, DeleteKeyKeepsASiblingThatIsInUse) {
   ASSERT_TRUE(registry_->OpenKey("\\A\\B", true, "", cmPersistent));
   registry_->CloseKey();
