@@ -1,0 +1,158 @@
+// pelprint-render: renders a report template to PDF or JPEG, for the people
+// who design and check templates.
+//
+//   pelprint-render TEMPLATE -o OUTPUT.pdf|OUTPUT.jpg [--data DATA.json] [--rows N]
+//
+// Without --data every dataset and field the template names gets N made-up
+// rows (3 by default), and variables nobody set print their names. Fonts that fontconfig replaces are listed on standard
+// error. Exit code 0 on success, 1 when the template, the data or the export
+// fails, 2 for a wrong command line.
+
+#include <cctype>
+#include <cstdio>
+#include <exception>
+#include <fstream>
+#include <iostream>
+#include <iterator>
+#include <regex>
+#include <set>
+#include <string>
+
+#include "render_data.h"
+#include "report/exporter.h"
+#include "report/pango_text_measurer.h"
+#include "report/report.h"
+
+namespace {
+
+constexpr const char* kUsage =
+    "uso: pelprint-render PLANTILLA -o SALIDA.pdf|SALIDA.jpg [--data DATOS.json] [--rows N]\n";
+
+struct Arguments {
+  std::string template_file, output_file, data_file;
+  int rows = 3;
+};
+
+bool ParseArguments(int argc, char** argv, Arguments& args) {
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    const bool has_value = i + 1 < argc;
+    if ((arg == "-o" || arg == "--output") && has_value) {
+      args.output_file = argv[++i];
+    } else if (arg == "--data" && has_value) {
+      args.data_file = argv[++i];
+    } else if (arg == "--rows" && has_value) {
+      try {
+        size_t used = 0;
+        const std::string value = argv[++i];
+        args.rows = std::stoi(value, &used);
+        if (used != value.size() || args.rows < 0) return false;
+      } catch (const std::exception&) {
+        return false;
+      }
+    } else if (!arg.empty() && arg[0] != '-' && args.template_file.empty()) {
+      args.template_file = arg;
+    } else {
+      return false;
+    }
+  }
+  return !args.template_file.empty() && !args.output_file.empty();
+}
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) throw std::runtime_error("No se puede leer el archivo \"" + path + "\"");
+  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (in.bad()) throw std::runtime_error("No se puede leer el archivo \"" + path + "\"");
+  return bytes;
+}
+
+bool IsJpegName(const std::string& file) {
+  const size_t dot = file.find_last_of('.');
+  if (dot == std::string::npos) return false;
+  std::string extension = file.substr(dot + 1);
+  for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return extension == "jpg" || extension == "jpeg";
+}
+
+// Every font family the template names, resolved now so that the fonts of
+// objects that never printed are reported too.
+void ReportSubstitutions(const report::ReportModel& model, report::FontMapper& fonts) {
+  std::set<std::string> seen;
+  for (const report::Page& page : model.pages) {
+    for (const report::Band& band : page.bands) {
+      for (const report::View& view : band.views) fonts.Resolve(view.style.font.name);
+    }
+    for (const report::View& view : page.views) fonts.Resolve(view.style.font.name);
+  }
+  for (const report::FontChoice& choice : fonts.Substitutions()) {
+    std::cerr << "pelprint-render: " << report::DescribeSubstitution(choice) << "\n";
+  }
+}
+
+// Templates often print variables that the program which used them set at
+// run time. With made-up rows such a variable prints its own name, and the
+// designer is told; with real data it stays an error.
+void PrepareWithStandIns(report::Report& report, bool synthetic) {
+  static const std::regex kUnknownVariable(R"re(Unknown variable "([A-Za-z_][A-Za-z0-9_]*)")re");
+  for (int stand_ins = 0;; ++stand_ins) {
+    try {
+      report.PrepareReport(true);
+      return;
+    } catch (const std::exception& e) {
+      const std::string message = e.what();
+      std::smatch match;
+      if (!synthetic || stand_ins >= 200 || !std::regex_search(message, match, kUnknownVariable)) throw;
+      const std::string name = match[1];
+      report.Model().variables.push_back(report::Variable{name, "'" + name + "'", false});
+      std::cerr << "pelprint-render: la variable \"" << name << "\" no tiene valor: se imprime su nombre\n";
+    }
+  }
+}
+
+int Render(const Arguments& args) {
+  report::Report report;
+  report.LoadFromBytes(ReadFile(args.template_file));
+
+  std::vector<render::NamedDataSet> data = args.data_file.empty()
+                                               ? render::SyntheticData(report.Model(), args.rows)
+                                               : render::ReadJsonData(ReadFile(args.data_file));
+  report.DataSets().Clear();
+  for (const render::NamedDataSet& d : data) report.DataSets().Add(d.dataset.get(), d.name);
+
+  auto measurer = std::make_shared<report::PangoTextMeasurer>();
+  report.SetTextMeasurer(measurer);
+  PrepareWithStandIns(report, args.data_file.empty());
+
+  if (IsJpegName(args.output_file)) {
+    report::JpegOptions options;
+    options.file_name = args.output_file;
+    report::MakeJpegExporter(options)->Export(report.PreparedDocument());
+  } else {
+    report::PdfOptions options;
+    options.file_name = args.output_file;
+    options.creator = "pelprint-render";
+    report::MakePdfExporter(options)->Export(report.PreparedDocument());
+  }
+  ReportSubstitutions(report.Model(), measurer->fonts());
+  const size_t pages = report.PreparedDocument().pages.size();
+  std::cerr << "pelprint-render: " << args.output_file << ": " << pages << (pages == 1 ? " página" : " páginas")
+            << "\n";
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Arguments args;
+  if (!ParseArguments(argc, argv, args)) {
+    std::cerr << kUsage;
+    return 2;
+  }
+  try {
+    return Render(args);
+  } catch (const std::exception& e) {
+    std::cerr << "pelprint-render: " << e.what() << "\n";
+    return 1;
+  }
+}

@@ -1,0 +1,284 @@
+#include "render_data.h"
+
+#include <algorithm>
+#include <cmath>
+#include <deque>
+#include <map>
+#include <nlohmann/json.hpp>
+#include <regex>
+#include <stdexcept>
+
+namespace render {
+namespace {
+
+using report::DateTime;
+using report::Value;
+
+std::string Upper(std::string s) {
+  for (char& c : s) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  return s;
+}
+
+// Days since 1899-12-30 for a civil date (proleptic Gregorian).
+double SerialDay(int year, int month, int day) {
+  const int y = year - (month <= 2);
+  const int era = (y >= 0 ? y : y - 399) / 400;
+  const int yoe = y - era * 400;
+  const int doy = (153 * (month + (month > 2 ? -3 : 9)) + 2) / 5 + day - 1;
+  const int doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+  const long days_since_1970 = static_cast<long>(era) * 146097 + doe - 719468;
+  return static_cast<double>(days_since_1970 + 25569);
+}
+
+Value FromJson(const nlohmann::ordered_json& value) {
+  switch (value.type()) {
+    case nlohmann::ordered_json::value_t::null: return std::monostate{};
+    case nlohmann::ordered_json::value_t::boolean: return value.get<bool>();
+    case nlohmann::ordered_json::value_t::number_integer:
+    case nlohmann::ordered_json::value_t::number_unsigned: return value.get<int64_t>();
+    case nlohmann::ordered_json::value_t::number_float: return value.get<double>();
+    case nlohmann::ordered_json::value_t::string: {
+      const std::string text = value.get<std::string>();
+      static const std::regex kIsoDate(R"((\d{4})-(\d{2})-(\d{2})(?:[T ](\d{2}):(\d{2})(?::(\d{2}))?)?)");
+      std::smatch m;
+      if (std::regex_match(text, m, kIsoDate)) {
+        double days = SerialDay(std::stoi(m[1]), std::stoi(m[2]), std::stoi(m[3]));
+        if (m[4].matched) {
+          days += (std::stoi(m[4]) * 3600 + std::stoi(m[5]) * 60 + (m[6].matched ? std::stoi(m[6]) : 0)) / 86400.0;
+        }
+        return DateTime{days};
+      }
+      return text;
+    }
+    default: return value.dump();
+  }
+}
+
+std::unique_ptr<report::MemoryDataSet> RowsFromJson(const std::string& name, const nlohmann::ordered_json& rows) {
+  if (!rows.is_array()) throw std::runtime_error("El conjunto de datos \"" + name + "\" no es una lista de filas");
+  std::vector<std::string> fields;
+  std::map<std::string, size_t> index;
+  for (const nlohmann::ordered_json& row : rows) {
+    if (!row.is_object()) {
+      throw std::runtime_error("El conjunto de datos \"" + name + "\" tiene una fila que no es un objeto");
+    }
+    for (const auto& [key, value] : row.items()) {
+      if (index.emplace(key, fields.size()).second) fields.push_back(key);
+    }
+  }
+  auto dataset = std::make_unique<report::MemoryDataSet>();
+  dataset->SetFields(fields);
+  for (const nlohmann::ordered_json& row : rows) {
+    std::vector<Value> values(fields.size());
+    for (const auto& [key, value] : row.items()) values[index.at(key)] = FromJson(value);
+    dataset->AddRow(std::move(values));
+  }
+  return dataset;
+}
+
+// ---- synthetic rows ----------------------------------------------------------
+
+enum class FieldKind { kText, kNumber, kDate };
+
+struct FieldUse {
+  std::string name;
+  FieldKind kind = FieldKind::kText;
+  bool kind_from_format = false;
+  bool joined_to_text = false;  // compared with or added to a quoted string
+  bool picture = false;
+};
+
+struct DataSetUse {
+  std::string name;
+  std::vector<FieldUse> fields;
+  FieldUse& Field(const std::string& field) {
+    const std::string key = Upper(field);
+    for (FieldUse& f : fields) {
+      if (Upper(f.name) == key) return f;
+    }
+    fields.push_back(FieldUse{field});
+    return fields.back();
+  }
+};
+
+FieldKind KindFromName(const std::string& field) {
+  const std::string name = Upper(field);
+  const auto contains = [&](std::initializer_list<const char*> words) {
+    return std::any_of(words.begin(), words.end(), [&](const char* w) { return name.find(w) != std::string::npos; });
+  };
+  if (contains({"FECHA", "DATE", "DATA", "FEC_", "HORA", "TIME", "VENC", "EMISION"})) return FieldKind::kDate;
+  if (contains({"NOMBRE", "NAME", "NOME", "DESCR", "DIREC", "ADDR", "ENDERE", "CIUDAD", "CITY", "CIDADE",
+                "POBLA", "PROVIN", "TELEF", "FONE", "PHONE", "MAIL", "OBSERV", "NOTA", "TEXT", "RAZON",
+                "SERIE", "REFER", "NIF", "CIF", "CNPJ", "CPF", "CEP", "PAIS", "COUNTRY", "CONTACT",
+                "BAIRRO", "ESTADO", "UF", "ARTICULO", "PRODUCT", "PRODUTO", "CLIENTE", "CUSTOMER",
+                "EMPRESA", "COMPANY", "USUARIO", "USER", "TIPO", "TYPE", "STATUS", "CATEG", "LOTE",
+                "UNIDAD", "UNID", "CHAVE", "OBS", "MEMO", "TITUL", "TITLE", "LABEL", "CARGO"})) {
+    return FieldKind::kText;
+  }
+  return FieldKind::kNumber;
+}
+
+class FieldCollector {
+ public:
+  void Band(const report::Band& band) {
+    Dataset(band.dataset_name);
+    Scan(band.condition);
+    Scan(band.filter);
+    for (const report::View& view : band.views) View(view);
+  }
+
+  void View(const report::View& view) {
+    if (!view.dataset_name.empty() && !view.data_field.empty()) {
+      FieldUse& field = Dataset(view.dataset_name)->Field(view.data_field);
+      if (view.kind == report::ViewKind::kPicture) field.picture = true;
+      Format(field, view.display_format.kind);
+    } else {
+      Dataset(view.dataset_name);
+    }
+    Scan(view.text, &view.display_format);
+    for (const report::Highlight& highlight : view.highlights) Scan(highlight.condition);
+    for (const auto& [name, value] : view.attributes) {
+      if (name == "Expression" || name == "Condition") Scan(value);
+    }
+  }
+
+  // Every `DS."Field"` (also inside <...>) in an expression or memo text.
+  void Scan(const std::string& text, const report::DisplayFormat* format = nullptr) {
+    static const std::regex kFieldReference(R"(([A-Za-z_][A-Za-z0-9_]*)\s*\.\s*"([^"\r\n]+)\")");
+    // A quoted string joined to the reference: 'x' + <DS."F">, <DS."F"> <> 'x'.
+    static const std::regex kTextAfter(R"(^>?\s*(\+|=|<>|<=|>=|<|>)\s*')");
+    static const std::regex kTextBefore(R"('\s*(\+|=|<>|<=|>=|<|>)\s*<?$)");
+    for (auto it = std::sregex_iterator(text.begin(), text.end(), kFieldReference); it != std::sregex_iterator();
+         ++it) {
+      FieldUse& field = Dataset((*it)[1])->Field((*it)[2]);
+      if (format != nullptr) Format(field, format->kind);
+      const size_t start = static_cast<size_t>(it->position());
+      const size_t end = start + static_cast<size_t>(it->length());
+      const std::string before = text.substr(start >= 40 ? start - 40 : 0, start >= 40 ? 40 : start);
+      const std::string after = text.substr(end, 40);
+      if (std::regex_search(after, kTextAfter) || std::regex_search(before, kTextBefore)) {
+        field.joined_to_text = true;
+      }
+    }
+  }
+
+  DataSetUse* Dataset(const std::string& name) {
+    if (name.empty()) return &ignored_;
+    const std::string key = Upper(name);
+    for (DataSetUse& d : datasets_) {
+      if (Upper(d.name) == key) return &d;
+    }
+    datasets_.push_back(DataSetUse{name, {}});
+    return &datasets_.back();
+  }
+
+  std::deque<DataSetUse>& datasets() { return datasets_; }
+
+ private:
+  static void Format(FieldUse& field, report::DisplayFormat::Kind kind) {
+    if (kind == report::DisplayFormat::Kind::kNumeric) {
+      field.kind = FieldKind::kNumber, field.kind_from_format = true;
+    } else if (kind == report::DisplayFormat::Kind::kDateTime) {
+      field.kind = FieldKind::kDate, field.kind_from_format = true;
+    }
+  }
+
+  std::deque<DataSetUse> datasets_;  // a deque: Dataset() hands out pointers
+  DataSetUse ignored_;
+};
+
+}  // namespace
+
+std::vector<NamedDataSet> ReadJsonData(const std::string& json_text) {
+  nlohmann::ordered_json root;
+  try {
+    root = nlohmann::ordered_json::parse(json_text);
+  } catch (const nlohmann::ordered_json::exception& e) {
+    throw std::runtime_error(std::string("Datos JSON no válidos: ") + e.what());
+  }
+  if (!root.is_object()) throw std::runtime_error("Datos JSON no válidos: se esperaba un objeto de conjuntos de datos");
+  std::vector<NamedDataSet> result;
+  struct Link {
+    size_t detail;
+    std::string master;
+    std::vector<std::pair<std::string, std::string>> fields;
+  };
+  std::vector<Link> links;
+  for (const auto& [name, value] : root.items()) {
+    if (value.is_object()) {
+      result.push_back({name, RowsFromJson(name, value.value("rows", nlohmann::ordered_json::array()))});
+      if (value.contains("master")) {
+        if (!value["master"].is_string()) {
+          throw std::runtime_error("El conjunto de datos \"" + name + "\" nombra su maestro sin un texto");
+        }
+        Link link{result.size() - 1, value["master"].get<std::string>(), {}};
+        const nlohmann::ordered_json fields = value.value("link", nlohmann::ordered_json::object());
+        if (!fields.is_object()) {
+          throw std::runtime_error("El conjunto de datos \"" + name + "\" tiene un enlace que no es un objeto");
+        }
+        for (const auto& [master_field, detail_field] : fields.items()) {
+          if (!detail_field.is_string()) {
+            throw std::runtime_error("El conjunto de datos \"" + name + "\" tiene un enlace que no es un nombre");
+          }
+          link.fields.emplace_back(master_field, detail_field.get<std::string>());
+        }
+        links.push_back(std::move(link));
+      }
+    } else {
+      result.push_back({name, RowsFromJson(name, value)});
+    }
+  }
+  for (const Link& link : links) {
+    const auto master = std::find_if(result.begin(), result.end(),
+                                     [&](const NamedDataSet& d) { return Upper(d.name) == Upper(link.master); });
+    if (master == result.end()) {
+      throw std::runtime_error("El conjunto de datos \"" + result[link.detail].name + "\" nombra un maestro \"" +
+                               link.master + "\" que no existe");
+    }
+    result[link.detail].dataset->SetMaster(master->dataset.get(), link.fields);
+  }
+  return result;
+}
+
+std::vector<NamedDataSet> SyntheticData(const report::ReportModel& model, int rows) {
+  FieldCollector collector;
+  for (const std::string& name : model.designed_datasets) collector.Dataset(name);
+  for (const report::Page& page : model.pages) {
+    for (const report::Band& band : page.bands) collector.Band(band);
+    for (const report::View& view : page.views) collector.View(view);
+  }
+  collector.Scan(model.script);
+  for (const report::Variable& variable : model.variables) collector.Scan(variable.value);
+
+  std::vector<NamedDataSet> result;
+  for (DataSetUse& use : collector.datasets()) {
+    std::vector<std::string> names;
+    for (const FieldUse& field : use.fields) names.push_back(field.name);
+    auto dataset = std::make_unique<report::MemoryDataSet>();
+    dataset->SetFields(names);
+    for (int row = 1; row <= rows; ++row) {
+      std::vector<Value> values;
+      for (const FieldUse& field : use.fields) {
+        const FieldKind kind = field.joined_to_text     ? FieldKind::kText
+                               : field.kind_from_format ? field.kind
+                                                        : KindFromName(field.name);
+        if (field.picture) {
+          values.emplace_back(std::monostate{});
+        } else if (kind == FieldKind::kNumber) {
+          values.emplace_back(static_cast<double>(row * 10) + row / 4.0);
+        } else if (kind == FieldKind::kDate) {
+          values.emplace_back(DateTime{SerialDay(2024, 1, 30 + row)});
+        } else {
+          values.emplace_back(field.name + " " + std::to_string(row));
+        }
+      }
+      dataset->AddRow(std::move(values));
+    }
+    result.push_back({use.name, std::move(dataset)});
+  }
+  return result;
+}
+
+}  // namespace render

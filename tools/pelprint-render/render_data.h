@@ -1,0 +1,37 @@
+#pragma once
+
+// The rows pelprint-render prints from: read from a JSON file, or made up
+// for every dataset and field a template names, so that a template can be
+// checked without its database.
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "report/memory_dataset.h"
+#include "report/model.h"
+
+namespace render {
+
+struct NamedDataSet {
+  std::string name;  // the user name bands refer to
+  std::unique_ptr<report::MemoryDataSet> dataset;
+};
+
+// Reads a data file: an object whose members are datasets, each an array of
+// row objects, or an object {"rows": [...], "master": "Cabecera",
+// "link": {"MASTER_FIELD": "DETAIL_FIELD"}} for a detail of another
+// dataset. Numbers, strings, booleans and null keep their type; strings
+// written as ISO dates ("2024-01-31", "2024-01-31T10:20:30") become dates.
+// Throws std::runtime_error naming the file or the dataset at fault.
+std::vector<NamedDataSet> ReadJsonData(const std::string& json_text);
+
+// Datasets for every dataset and field `model` names (bands' and views'
+// DataSetName and DataField, `DS."Field"` references in texts, conditions,
+// filters and the script), with `rows` rows each. Values follow what uses
+// the field: numbers under a numeric display format or with a numeric-
+// sounding name, dates under a date format or with a date-sounding name,
+// text otherwise.
+std::vector<NamedDataSet> SyntheticData(const report::ReportModel& model, int rows);
+
+}  // namespace render
