@@ -34,7 +34,7 @@ namespace {
 
 // Geometry shared by the template and the floor, in px at 96 dpi.
 constexpr double kPageWidth = 793.7, kPageHeight = 1122.5, kMargin = 37.8;
-constexpr double kRowHeight = 18.9, kPageHeaderHeight = 56.7, kPageFooterHeight = 26.5;
+constexpr double kRowHeight = 22.7, kPageHeaderHeight = 56.7, kPageFooterHeight = 26.5;
 constexpr double kTitleHeight = 120, kSummaryHeight = 37.8;
 constexpr double kColumnLeft[6] = {0, 94.5, 378, 453.5, 548, 604.7};
 constexpr double kColumnWidth[6] = {94.5, 283.5, 75.5, 94.5, 56.7, 113.4};
@@ -56,7 +56,7 @@ constexpr const char* kTemplate = R"(<?xml version="1.0" encoding="utf-8"?>
       <TfrxMemoView Name="Fecha" Left="400" Top="8" Width="318" Height="22" Text="Fecha: [Cabecera.&#34;FECHA&#34;]"/>
       <TfrxMemoView Name="Pedido" Left="400" Top="34" Width="318" Height="22" Text="Su pedido: [Cabecera.&#34;PEDIDO&#34;]"/>
     </TfrxReportTitle>
-    <TfrxMasterData Name="Detalle" Left="0" Top="230" Width="718,1" Height="18,9" DataSetName="Lineas">
+    <TfrxMasterData Name="Detalle" Left="0" Top="230" Width="718,1" Height="22,7" DataSetName="Lineas">
       <TfrxMemoView Name="L1" Left="0" Top="0" Width="94,5" Height="18,9" Text="[Lineas.&#34;CODIGO&#34;]"/>
       <TfrxMemoView Name="L2" Left="94,5" Top="0" Width="283,5" Height="18,9" WordWrap="False" Text="[Lineas.&#34;DESCRIPCION&#34;]"/>
       <TfrxMemoView Name="L3" Left="378" Top="0" Width="75,5" Height="18,9" HAlign="haRight" DisplayFormat.Kind="fkNumeric" DisplayFormat.FormatStr="%2.2n" Text="[Lineas.&#34;CANTIDAD&#34;]"/>
@@ -202,6 +202,7 @@ Measurement RunFloor(int rows, const std::string& file) {
 
 struct ChildResult {
   Measurement measurement;
+  double cpu_seconds = 0;  // user + system time of the whole child
   double peak_mb = 0;
   bool ok = false;
 };
@@ -232,6 +233,8 @@ ChildResult InChild(Run run) {
   rusage usage{};
   wait4(pid, &status, 0, &usage);
   result.peak_mb = usage.ru_maxrss / 1024.0;
+  result.cpu_seconds = usage.ru_utime.tv_sec + usage.ru_utime.tv_usec / 1e6 + usage.ru_stime.tv_sec +
+                       usage.ru_stime.tv_usec / 1e6;
   result.ok = read_ok && WIFEXITED(status) && WEXITSTATUS(status) == 0;
   return result;
 }
@@ -244,7 +247,9 @@ int main(int argc, char** argv) {
   if (row_counts.empty()) row_counts = {5000, 10000};
   const std::string dir = "/tmp";
   bool targets_met = true;
-  std::printf("%8s  %-7s %6s %9s %9s %9s\n", "rows", "program", "pages", "seconds", "pages/s", "peak MB");
+  // pages/s is over wall time; the CPU column (the whole child, data set-up
+  // included) shows whether other work on the machine slowed a run down.
+  std::printf("%8s  %-7s %6s %9s %9s %9s %9s\n", "rows", "program", "pages", "seconds", "CPU s", "pages/s", "peak MB");
   for (int rows : row_counts) {
     const std::string suffix = std::to_string(rows) + "_" + std::to_string(getpid()) + ".pdf";
     const ChildResult engine = InChild([&] { return RunEngine(rows, dir + "/bench_engine_" + suffix); });
@@ -258,8 +263,8 @@ int main(int argc, char** argv) {
     const double engine_rate = engine.measurement.pages / engine.measurement.seconds;
     const double floor_rate = floor.measurement.pages / floor.measurement.seconds;
     for (const auto& [name, r, rate] : {std::tuple{"engine", engine, engine_rate}, std::tuple{"floor", floor, floor_rate}}) {
-      std::printf("%8d  %-7s %6d %9.3f %9.1f %9.1f\n", rows, name, r.measurement.pages, r.measurement.seconds, rate,
-                  r.peak_mb);
+      std::printf("%8d  %-7s %6d %9.3f %9.3f %9.1f %9.1f\n", rows, name, r.measurement.pages, r.measurement.seconds,
+                  r.cpu_seconds, rate, r.peak_mb);
     }
     const double ratio = engine_rate / floor_rate;
     std::printf("%8d  engine/floor = %.2f (target >= 0.50)\n", rows, ratio);
