@@ -150,6 +150,7 @@ void Engine::PrintReportPage(const PageTree& tree) {
 
 double Engine::BodyBottom() const {
   const Page& page = *tree_->page;
+  if (page.endless_height) return 1e12;  // one page as long as its content
   double bottom = page.HeightPx() - page.bottom_margin * kPixelsPerMm;
   if (tree_->page_footer) bottom -= tree_->page_footer->height;
   if (tree_->column_footer) bottom -= tree_->column_footer->height;
@@ -219,7 +220,14 @@ void Engine::StartPage() {
 
 void Engine::FinishPage(bool last) {
   const Page& page = *tree_->page;
-  const double bottom = page.HeightPx() - page.bottom_margin * kPixelsPerMm;
+  if (page.endless_height) {
+    // The sheet ends under its content and footers.
+    double footers = (tree_->page_footer ? tree_->page_footer->height : 0) +
+                     (tree_->column_footer ? tree_->column_footer->height : 0);
+    DocumentPage& sheet = document_.pages.back();
+    sheet.height = std::max(sheet.height, y_ + footers + page.bottom_margin * kPixelsPerMm);
+  }
+  const double bottom = document_.pages.back().height - page.bottom_margin * kPixelsPerMm;
   const double left = page.left_margin * kPixelsPerMm;
   if (tree_->column_footer && tree_->column_footer->visible) {
     PlacedBand band = BuildWithChildren(*tree_->column_footer);

@@ -141,6 +141,17 @@ TEST_F(LayoutTest, BreaksPagesBetweenHeaderAndFooterWithTotalPagesOnEveryPage) {
   EXPECT_TRUE(Named(doc.pages[1], "TitleMemo").empty());
 }
 
+TEST_F(LayoutTest, EndlessPageGrowsWithItsContent) {
+  auto rows = Rows({"N"}, Numbered(40));
+  datasets_.Add(rows.get(), "L");
+  Document doc = Lay(ReportXml(BandXml("MasterData", "Row", 0, 20, "DataSetName=\"L\"", Memo("N", F("L", "N"))) +
+                                   BandXml("PageFooter", "PF", 100, 30, "", Memo("PFM", "fin")),
+                               "EndlessHeight=\"True\""));
+  ASSERT_EQ(doc.pages.size(), 1u);
+  EXPECT_NEAR(doc.pages[0].height, 830, 0.01);
+  EXPECT_NEAR(One(doc.pages[0], "PFM").box.y, 800, 0.01);
+}
+
 TEST_F(LayoutTest, TitleAfterHeaderAndPageHeaderNotOnFirstPage) {
   Document doc = Lay(ReportXml(BandXml("ReportTitle", "Title", 0, 30, "", Memo("T", "title")) +
                             BandXml("PageHeader", "Header", 40, 40, "", Memo("H", "header")),

@@ -13,6 +13,9 @@ Report::Report() : measurer_(std::make_shared<PangoTextMeasurer>()) {
 void Report::LoadFromBytes(std::string_view bytes) {
   ReportModel loaded = ReadTemplate(bytes);
   model_ = std::move(loaded);
+  // The template's own dataset list names components of the designer's
+  // program; the caller registers ours after loading.
+  datasets_.Clear();
 }
 
 View* Report::FindObject(const std::string& name) { return model_.FindView(name); }

@@ -20,8 +20,9 @@ class Report {
   // An empty report: one A4 portrait page with 10 mm margins, no datasets.
   Report();
 
-  // Replaces pages, variables, options and script with the template's.
-  // Throws TemplateError; on failure the report keeps what it held before.
+  // Replaces pages, variables, options and script with the template's and
+  // empties the dataset list. Throws TemplateError; on failure the report
+  // keeps what it held before.
   void LoadFromBytes(std::string_view bytes);
 
   // The view called `name` (ignoring case), or null.

@@ -58,14 +58,17 @@ TEST_F(ReportTest, LoadingReplacesTheTemplateAndAFailedLoadKeepsIt) {
   EXPECT_EQ(report_.Model().pages[0].paper_width, 148);
   ASSERT_EQ(report_.Model().variables.size(), 1u);
 
+  report_.DataSets().Add(&header_, "Cabecera");
   EXPECT_THROW(report_.LoadFromBytes("<TfrxReport><TfrxReportPage"), TemplateError);
   EXPECT_EQ(report_.Options().name, "Albarán");
   EXPECT_NE(report_.FindObject("Num"), nullptr);
+  EXPECT_EQ(report_.DataSets().size(), 1u);
 
   report_.LoadFromBytes("<TfrxReport><TfrxReportPage Name=\"Other\"/></TfrxReport>");
   EXPECT_EQ(report_.Options().name, "");
   EXPECT_EQ(report_.FindObject("Num"), nullptr);
   EXPECT_TRUE(report_.Model().variables.empty());
+  EXPECT_EQ(report_.DataSets().size(), 0u);
 }
 
 TEST_F(ReportTest, FindsObjectsAndSetsTextOnlyOnTextObjects) {
