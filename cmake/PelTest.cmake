@@ -1,6 +1,6 @@
 # pel_add_test(NAME name SOURCES a_test.cc ... LIBS lib ... [LABELS l ...] [DB])
 # Builds one GoogleTest binary and registers its tests with CTest.
-# Label "db" marks tests that open an embedded Firebird database, "server"
+# Tests get the label "unit", or their first LABELS entry: "db" marks tests that open an embedded Firebird database, "server"
 # tests that need the Firebird server on 127.0.0.1:3055, "cups" tests that
 # need a running cupsd. The sanitizer run uses the labels to pick its set.
 function(pel_add_test)
@@ -10,8 +10,13 @@ function(pel_add_test)
   target_compile_definitions(${T_NAME} PRIVATE
     PELPRINT_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
     PELPRINT_BINARY_DIR="${PROJECT_BINARY_DIR}")
-  set(labels unit ${T_LABELS})
+  # One label per test: gtest_discover_tests writes the property unquoted, so
+  # a list would keep only its first element.
+  set(label unit)
+  if(T_LABELS)
+    list(GET T_LABELS 0 label)
+  endif()
   gtest_discover_tests(${T_NAME}
     DISCOVERY_TIMEOUT 60
-    PROPERTIES LABELS "${labels}" TIMEOUT 300)
+    PROPERTIES LABELS ${label} TIMEOUT 300)
 endfunction()

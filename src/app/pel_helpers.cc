@@ -5,12 +5,13 @@
 
 #include "platform/command_line.h"
 #include "platform/text_case.h"
+#include "settings/environment.h"
 
 namespace PelHelpers {
 
 std::unique_ptr<TDM1> DM1;
-std::unique_ptr<app::RegistryPlaceholder> Registry;
-std::unique_ptr<app::SettingsPlaceholder> Settings;
+std::unique_ptr<TPelRegistry> Registry;
+std::unique_ptr<TPelSettings> Settings;
 
 namespace {
 
@@ -55,8 +56,11 @@ void StartUp(const std::vector<std::string>& arguments) {
     ReportError("Error desconocido al crear el módulo de datos");
   }
 
-  Registry = std::make_unique<app::RegistryPlaceholder>(DM1->ZConnection);
-  Settings = std::make_unique<app::SettingsPlaceholder>(DM1->ZConnection);
+  Registry = std::make_unique<TPelRegistry>(DM1->ZConnection);
+  // The settings store reads the command line itself (without argument 0).
+  Settings = std::make_unique<TPelSettings>(settings::ProcessEnvironment(
+      DM1->ZConnection, *Registry,
+      std::vector<std::string>(arguments.begin() + 1, arguments.end())));
   Parameters->SetValue("copias", "0");
 }
 

@@ -10,19 +10,19 @@
 #include <string>
 #include <vector>
 
-#include "app/placeholders.h"
 #include "datamodule/data_module.h"
 #include "platform/run_objects.h"
 #include "platform/run_state.h"
+#include "registry/pel_registry.h"
+#include "settings/pel_settings.h"
 
 namespace PelHelpers {
 
 using datamodule::TDM1;
 
 extern std::unique_ptr<TDM1> DM1;
-// Placeholders until the registry and the settings store are wired in.
-extern std::unique_ptr<app::RegistryPlaceholder> Registry;
-extern std::unique_ptr<app::SettingsPlaceholder> Settings;
+extern std::unique_ptr<TPelRegistry> Registry;
+extern std::unique_ptr<TPelSettings> Settings;
 
 // Start-up, in this order: the log switch; Parameters, empty, and
 // ResultCode 0; the options; DM1, whose creation handler's errors are
