@@ -1,5 +1,6 @@
 #include <cctype>
 #include <cmath>
+#include <optional>
 
 #include "report/expr_value.h"
 #include "report/expression.h"
@@ -186,7 +187,7 @@ std::shared_ptr<const TextTemplate> TextTemplate::Compile(std::string_view text,
     segment.expression = Expression::Compile(expression);
     if (segment.has_format) {
       // A format that cannot work is a fault of the template: say so now.
-      platform::RegionalFormats spanish = platform::RegionalFormatsFor("es_ES");
+      static const platform::RegionalFormats spanish = platform::RegionalFormatsFor("es_ES");
       FormatValue(Value(int64_t{0}), segment.format, spanish);
     }
     segments.push_back(std::move(segment));
@@ -214,9 +215,15 @@ std::string FormatValue(const Value& value, const DisplayFormat& format,
   if (IsNull(value)) return "";
   if (format.kind == DisplayFormat::Kind::kText || format.format.empty())
     return ValueToText(value, regional);
-  platform::RegionalFormats local = regional;
-  if (!format.decimal_separator.empty()) local.decimal_separator = format.decimal_separator;
-  if (!format.thousand_separator.empty()) local.thousand_separator = format.thousand_separator;
+  // The memo's own separators, when it has them, on a copy of the regional
+  // formats (most memos have none: no copy then).
+  std::optional<platform::RegionalFormats> overridden;
+  if (!format.decimal_separator.empty() || !format.thousand_separator.empty()) {
+    overridden = regional;
+    if (!format.decimal_separator.empty()) overridden->decimal_separator = format.decimal_separator;
+    if (!format.thousand_separator.empty()) overridden->thousand_separator = format.thousand_separator;
+  }
+  const platform::RegionalFormats& local = overridden ? *overridden : regional;
 
   switch (format.kind) {
     case DisplayFormat::Kind::kNumeric: {

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "platform/codepage.h"
 #include "report/expr_value.h"
 #include "report/expression.h"
 
@@ -520,10 +521,13 @@ std::string FormatDelphi(std::string_view format, const std::vector<Value>& argu
         }
         case 's':
           text = ValueToText(argument, regional);
-          if (precision >= 0 && static_cast<int>(text.size()) > precision) {
-            // Cut at a character boundary.
-            size_t cut = static_cast<size_t>(precision);
-            while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
+          if (precision >= 0) {
+            // At most `precision` characters.
+            size_t cut = 0;
+            for (int kept = 0; cut < text.size(); ++cut) {
+              if ((static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) continue;
+              if (kept++ == precision) break;
+            }
             text.resize(cut);
           }
           break;
@@ -531,8 +535,10 @@ std::string FormatDelphi(std::string_view format, const std::vector<Value>& argu
           BadFormat(format);
       }
     }
-    if (static_cast<int>(text.size()) < width) {
-      std::string pad(width - text.size(), ' ');
+    // Widths count characters, as the reader sees them.
+    const int length = static_cast<int>(platform::Utf8Length(text));
+    if (length < width) {
+      std::string pad(width - length, ' ');
       text = left ? text + pad : pad + text;
     }
     out += text;

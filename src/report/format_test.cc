@@ -90,6 +90,7 @@ TEST(FormatDelphiTest, SpecifiersUnderSpanishAndEnglish) {
       {"%e", 1234.5, "1,23450000000000E+003", "1.23450000000000E+003"},
       {"%x", int64_t{255}, "FF", "FF"},
       {"%5s|%.2s", std::string("abc"), "  abc|ab", "  abc|ab"},
+      {"%6s|%.3s", std::string("Peña"), "  Peña|Peñ", "  Peña|Peñ"},
       {"100%% %s", std::string("ok"), "100% ok", "100% ok"},
       {"[%8.2f]", Value(), "[        ]", "[        ]"},
   };
@@ -97,6 +98,7 @@ TEST(FormatDelphiTest, SpecifiersUnderSpanishAndEnglish) {
     SCOPED_TRACE(c.format);
     std::vector<Value> arguments{c.value};
     if (std::string(c.format) == "%5s|%.2s") arguments.push_back(std::string("abcdef"));
+    if (std::string(c.format) == "%6s|%.3s") arguments.push_back(c.value);
     EXPECT_EQ(FormatDelphi(c.format, arguments, kSpanish), c.spanish);
     EXPECT_EQ(FormatDelphi(c.format, arguments, kEnglish), c.english);
   }
