@@ -95,6 +95,8 @@ PangoLayoutPtr PangoText::Layout(std::string_view raw_text, const TextStyle& sty
     attr->end_index = PANGO_ATTR_INDEX_TO_TEXT_END;
     pango_attr_list_insert_before(attributes.get(), attr);
   };
+  // A word broken across lines gets no hyphen, as the designer shows it.
+  whole(pango_attr_insert_hyphens_new(FALSE));
   if (style.font.style & kUnderline) whole(pango_attr_underline_new(PANGO_UNDERLINE_SINGLE));
   if (style.font.style & kStrikeOut) whole(pango_attr_strikethrough_new(TRUE));
   if (style.char_spacing != 0) {

@@ -87,6 +87,7 @@ struct FieldUse {
   FieldKind kind = FieldKind::kText;
   bool kind_from_format = false;
   bool joined_to_text = false;  // compared with or added to a quoted string
+  std::string equals;           // a literal it is compared with by "=" (a filter's)
   bool picture = false;
 };
 
@@ -98,7 +99,9 @@ struct DataSetUse {
     for (FieldUse& f : fields) {
       if (Upper(f.name) == key) return f;
     }
-    fields.push_back(FieldUse{field});
+    FieldUse use;
+    use.name = field;
+    fields.push_back(use);
     return fields.back();
   }
 };
@@ -150,6 +153,7 @@ class FieldCollector {
     // A quoted string joined to the reference: 'x' + <DS."F">, <DS."F"> <> 'x'.
     static const std::regex kTextAfter(R"(^>?\s*(\+|=|<>|<=|>=|<|>)\s*')");
     static const std::regex kTextBefore(R"('\s*(\+|=|<>|<=|>=|<|>)\s*<?$)");
+    static const std::regex kEqualsText(R"(^>?\s*=\s*'([^']*)')");
     for (auto it = std::sregex_iterator(text.begin(), text.end(), kFieldReference); it != std::sregex_iterator();
          ++it) {
       FieldUse& field = Dataset((*it)[1])->Field((*it)[2]);
@@ -161,6 +165,8 @@ class FieldCollector {
       if (std::regex_search(after, kTextAfter) || std::regex_search(before, kTextBefore)) {
         field.joined_to_text = true;
       }
+      std::smatch equals;
+      if (field.equals.empty() && std::regex_search(after, equals, kEqualsText)) field.equals = equals[1];
     }
   }
 
@@ -266,6 +272,9 @@ std::vector<NamedDataSet> SyntheticData(const report::ReportModel& model, int ro
                                                         : KindFromName(field.name);
         if (field.picture) {
           values.emplace_back(std::monostate{});
+        } else if (!field.equals.empty() && row % 2 == 1) {
+          // Odd rows pass a filter such as <DS."COUNTRY"> = 'Canada'.
+          values.emplace_back(field.equals);
         } else if (kind == FieldKind::kNumber) {
           values.emplace_back(static_cast<double>(row * 10) + row / 4.0);
         } else if (kind == FieldKind::kDate) {
