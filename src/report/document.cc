@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 #include "platform/codepage.h"
 
@@ -61,8 +62,9 @@ std::vector<std::string> FixedWidthMeasurer::Lines(const std::string& text, cons
                                                    double width) {
   std::vector<std::string> lines;
   if (text.empty()) return lines;
-  const size_t columns =
-      std::max<size_t>(1, static_cast<size_t>(std::floor(width / char_width_ + 1e-9)));
+  const double advance = char_width_ + style.char_spacing;
+  const size_t columns = advance <= 0 ? size_t{1} << 40
+                                      : std::max<size_t>(1, static_cast<size_t>(std::floor(width / advance + 1e-9)));
   for (const std::string& paragraph : Paragraphs(VisibleText(text, style.html))) {
     if (!style.word_wrap) {
       lines.push_back(paragraph);

@@ -930,7 +930,7 @@ ReportModel ReadTemplate(std::string_view bytes) {
   const std::string root_name = RootName(xml);
   if (root_name.empty()) Fail("no es un documento XML (no contiene ningún elemento)");
   if (root_name != "TfrxReport" && root_name != "inherited") {
-    Fail("el elemento raíz es <" + root_name.substr(0, 60) + ">, no <TfrxReport>");
+    Fail("el elemento raíz es <" + platform::Utf8OrCp1252(root_name.substr(0, 60)) + ">, no <TfrxReport>");
   }
   DropTrailingContent(xml, root_name);
   const CodePage code_page = GuessFileCodePage(xml);
