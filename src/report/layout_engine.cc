@@ -205,6 +205,7 @@ void Engine::StartPage() {
   if (tree_->overlay && tree_->overlay->visible) Put(BuildBand(*tree_->overlay), y_);
   const bool first = first_page_of_tree_;
   first_page_of_tree_ = false;
+  page_is_first_ = first;
   const Band* title = first ? tree_->title : nullptr;
   const Band* header = tree_->page_header;
   if (header && first && !header->print_on_first_page) header = nullptr;
@@ -236,7 +237,8 @@ void Engine::FinishPage(bool last) {
     Put(std::move(band), top);
   }
   if (tree_->page_footer && tree_->page_footer->visible &&
-      (!last || tree_->page_footer->print_on_last_page)) {
+      (!last || tree_->page_footer->print_on_last_page) &&
+      (!page_is_first_ || tree_->page_footer->print_on_first_page)) {
     PlacedBand band = BuildWithChildren(*tree_->page_footer);
     const int saved_column = column_;
     column_ = 0;

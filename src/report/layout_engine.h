@@ -204,7 +204,8 @@ class Engine : public ExpressionContext {
   Document document_;
   const PageTree* tree_ = nullptr;
   bool page_open_ = false;
-  bool first_page_of_tree_ = false;
+  bool first_page_of_tree_ = false;  // the next page is the first of its report page
+  bool page_is_first_ = false;       // the current page is
   double y_ = 0;          // next free position on the page, px from the paper's top
   double body_top_ = 0;   // where the body starts on the current page or column
   double column_top_ = 0;
