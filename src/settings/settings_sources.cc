@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/connection_passwords.h"
 #include "platform/executable.h"
 #include "platform/ini_file.h"
 #include "platform/text_case.h"
@@ -129,9 +130,10 @@ void TPelSettings::StoreDefaults() {
   store("database port", "3055");
   store("database name", "pelumar");
   store("database user", "TERVADYNE");
-  // The suite's built-in database password. It is a setting like the others
-  // so that an INI file or the command line can replace it; never log it.
-  store("database password", "q7vxk2#pt9#40");
+  // The suite's built-in database password, shared with the connection's
+  // password rule. It is a setting like the others so that an INI file or
+  // the command line can replace it; never log it.
+  store("database password", platform::DefaultUserPassword());
   store("exe path", executable_folder);
   store("base path", WithoutBinFolder(stored("exe path")));
   store("data path", stored("base path") + "data/");
