@@ -21,6 +21,10 @@ class DataSetList {
  public:
   void Clear() { entries_.clear(); }
   void Add(DataSet* dataset, const std::string& user_name) { entries_.emplace_back(user_name, dataset); }
+  // Forgets every entry of `dataset`.
+  void Remove(const DataSet* dataset) {
+    std::erase_if(entries_, [&](const auto& entry) { return entry.second == dataset; });
+  }
   DataSet* Find(const std::string& user_name) const;
   size_t size() const { return entries_.size(); }
   const std::string& user_name(size_t i) const { return entries_[i].first; }

@@ -96,7 +96,8 @@ TEST_F(ReportTest, PreparesRepeatedlyFromItsDatasetsFoundIgnoringCase) {
   report_.PrepareReport(false);
   EXPECT_EQ(report_.PreparedDocument().pages.size(), 2u);
 
-  report_.DataSets().Clear();
+  report_.DataSets().Remove(&header_);
+  EXPECT_EQ(report_.DataSets().size(), 0u);
   report_.PrepareReport(true);
   EXPECT_THAT(Texts(report_.PreparedDocument()), ElementsAre("Emitido por: ANA"));
 }
