@@ -287,9 +287,23 @@ TEST(PagePainterTest, PicturesAreDecodedAndScaledIntoTheirBox) {
   EXPECT_EQ(png.Pixel(240, 100), kWhite);
 }
 
+// TinyBmp() with the 32-bit little-endian value at `offset` replaced.
+std::string PatchedBmp(size_t offset, uint32_t value) {
+  std::string bmp = TinyBmp();
+  for (int i = 0; i < 4; ++i) bmp[offset + i] = static_cast<char>((value >> (8 * i)) & 0xFF);
+  return bmp;
+}
+
 TEST(PagePainterTest, BytesThatAreNoImageDrawNothing) {
-  const std::string not_images[] = {"", "GIF89a", "BM", "\x89PNG\r\n\x1a\n garbage",
-                                    "\xFF\xD8\xFF\xE0 truncated", std::string(TinyBmp(), 0, 60)};
+  const std::string not_images[] = {
+      "", "GIF89a", "BM", "\x89PNG\r\n\x1a\n garbage", "\xFF\xD8\xFF\xE0 truncated",
+      std::string(TinyBmp(), 0, 60),  // pixel rows cut short
+      PatchedBmp(18, 100000),         // wider than any picture we accept
+      PatchedBmp(22, 0x80000000u),    // the most negative height
+      PatchedBmp(10, 0xFFFFFFF0u),    // pixels after the end of the data
+      PatchedBmp(14, 7),              // unknown header size
+      PatchedBmp(30, 1),              // run-length compressed
+  };
   for (const std::string& bytes : not_images) {
     SCOPED_TRACE(bytes.size());
     EXPECT_TRUE(Canvas(Page(PictureBox({50, 50, 100, 100}, bytes, false, false))).AllInk().empty());
