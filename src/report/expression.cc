@@ -11,7 +11,7 @@
 
 // The expression language: Pascal expressions over report values.
 //
-//   expression := simple { ("=" | "<>" | "<" | ">" | "<=" | ">=") simple }
+//   expression := simple { ("=" | "<>" | "<" | ">" | "<=" | ">=") simple | "in" "[" list "]" }
 //   simple     := term { ("+" | "-" | "or" | "xor") term }
 //   term       := factor { ("*" | "/" | "div" | "mod" | "and" | "shl" | "shr") factor }
 //   factor     := ("not" | "-" | "+") factor | primary
@@ -200,6 +200,31 @@ class ListNode : public Node {
 
  private:
   std::vector<NodePtr> items_;
+};
+
+// `x in [a, b, c]`: true when x equals one of the items.
+class InNode : public Node {
+ public:
+  InNode(NodePtr value, std::unique_ptr<ListNode> set) : value_(std::move(value)), set_(std::move(set)) {
+    height = std::max(value_->height, set_->height) + 1;
+  }
+  Value Evaluate(ExpressionContext& context) const override {
+    Value v = value_->Evaluate(context);
+    if (IsNull(v)) return false;
+    std::vector<Value> items;
+    set_->EvaluateAll(context, items);
+    for (const Value& item : items)
+      if (!IsNull(item) && Compare(v, item, context.Regional()) == 0) return true;
+    return false;
+  }
+  void CollectAggregates(std::vector<const AggregateRef*>& out) const override {
+    value_->CollectAggregates(out);
+    set_->CollectAggregates(out);
+  }
+
+ private:
+  NodePtr value_;
+  std::unique_ptr<ListNode> set_;
 };
 
 class CallNode : public Node {
@@ -414,6 +439,18 @@ class Parser {
           op = c;
           pos_ += 1;
         }
+      }
+      if (!op && TakeWord("in")) {
+        if (!TakeChar('[')) Fail("Expected '[' after in");
+        std::vector<NodePtr> items;
+        if (!TakeChar(']')) {
+          do {
+            items.push_back(ParseExpression());
+          } while (TakeChar(','));
+          Expect(']');
+        }
+        left = Checked(std::make_unique<InNode>(std::move(left), std::make_unique<ListNode>(std::move(items))));
+        continue;
       }
       if (!op) break;
       left = Checked(std::make_unique<BinaryNode>(op, std::move(left), ParseSimple()));

@@ -78,6 +78,9 @@ TEST_F(ExpressionTest, EvaluatesToTheLanguagesValues) {
       {"'abc' < 'abd'", "True"},
       {"'b' >= 'a'", "True"},
       {"2 <> 2.0", "False"},
+      {"<Page#> in [1, 2, 3]", "True"},
+      {"'b' in ['a', 'c']", "False"},
+      {"(1 in [1]) and not (4 in [])", "True"},
       // Text that an arithmetic operator needs as a number.
       {"'2' + 3", "5"},
       {"'2' + '3'", "23"},
