@@ -817,6 +817,7 @@ bool IsTrue(const Value& value) {
   const std::string& s = std::get<std::string>(value);
   if (s.empty() || EqualsNoCase(s, "False")) return false;
   if (EqualsNoCase(s, "True")) return true;
+  if (auto number = TextToNumber(s, platform::CurrentRegionalFormats())) return *number != 0;
   throw ExpressionError("'" + s + "' is not a valid boolean value");
 }
 

@@ -97,8 +97,9 @@ class Expression {
 };
 
 // A condition's truth (Highlight, Filter, group and script conditions):
-// null and empty text are false, numbers are true when not zero, texts
-// "True"/"False" in any case; any other text is an ExpressionError.
+// null and empty text are false, numbers (and texts holding one) are true
+// when not zero, texts "True"/"False" in any case; any other text is an
+// ExpressionError.
 bool IsTrue(const Value& value);
 bool EvaluateCondition(const Expression& expression, ExpressionContext& context);
 

@@ -314,6 +314,7 @@ TEST_F(ExpressionTest, ConditionsReadAsBooleans) {
   const Case cases[] = {
       {"<Cab.\"TOTAL\"> > 1000", true}, {"<Cab.\"OBSERVACIONES\">", false}, {"0", false},
       {"<Page#> mod 2", false},         {"'True'", true},                    {"''", false},
+      {"'1'", true},                    {"'0'", false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.source);
