@@ -37,7 +37,7 @@ struct PdfOptions {
   std::string creator;
   // The creation date written into the file. Two exports of the same
   // document at the same clock reading give byte-identical files.
-  std::function<std::chrono::system_clock::time_point()> clock = &std::chrono::system_clock::now;
+  std::function<std::chrono::system_clock::time_point()> clock = [] { return std::chrono::system_clock::now(); };
   // Pages' background pictures are painted only when set.
   bool background = false;
 };

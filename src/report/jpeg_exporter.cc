@@ -61,6 +61,9 @@ bool CompressPage(cairo_surface_t* surface, int quality, unsigned char** out, un
   return true;
 }
 
+// libjpeg allocates the compressed bytes with malloc.
+void FreeJpegBytes(unsigned char* bytes) { std::free(bytes); }
+
 class JpegExporter : public Exporter {
  public:
   explicit JpegExporter(JpegOptions options) : options_(std::move(options)) {}
@@ -91,7 +94,7 @@ class JpegExporter : public Exporter {
       unsigned char* bytes = nullptr;
       unsigned long size = 0;
       const bool compressed = CompressPage(surface.get(), quality, &bytes, &size);
-      std::unique_ptr<unsigned char, Deleter<&free>> owned(bytes);
+      std::unique_ptr<unsigned char, Deleter<&FreeJpegBytes>> owned(bytes);
       if (!compressed) throw ExportError("No se puede exportar a JPEG \"" + name + "\"");
       ExportFile file(name);
       file.Write(bytes, size);
