@@ -319,6 +319,32 @@ TEST_F(LayoutTest, KeepsHeaderWithFirstRowAndFooterWithLastRow) {
   EXPECT_NEAR(Named(doc.pages[1], "BN")[0]->box.y, 0, 0.01);
 }
 
+TEST_F(LayoutTest, KeepsAGroupTogetherAndRestartsPageNumbersPerGroup) {
+  std::vector<std::vector<Value>> data;
+  for (int i = 0; i < 18; ++i) data.push_back({Value(std::string(i < 14 ? "A" : "B")), Value(int64_t{i})});
+  auto rows = Rows({"G", "N"}, std::move(data));
+  datasets_.Add(rows.get(), "L");
+  const std::string group = "Condition=\"L." + kQuote + "G" + kQuote + "\"";
+  Document doc = Lay(ReportXml(
+      BandXml("GroupHeader", "GH", 0, 20, group + " KeepTogether=\"True\"", Memo("GHM", F("L", "G"))) +
+      BandXml("MasterData", "M", 30, 20, "DataSetName=\"L\"", Memo("N", F("L", "N"))) +
+      BandXml("GroupFooter", "GF", 60, 20, "", Memo("GFM", "fin")) +
+      BandXml("PageFooter", "PF", 90, 20, "", Memo("PFM", "[Page#]/[TotalPages#]"))));
+  // A takes 20 + 14*20 + 20 = 320 of the 380 px; B (120 px) moves whole.
+  ASSERT_EQ(doc.pages.size(), 2u);
+  EXPECT_THAT(Texts(doc.pages[1]), ElementsAre("B", "14", "15", "16", "17", "fin", "2/2"));
+  EXPECT_NEAR(One(doc.pages[1], "GHM").box.y, 0, 0.01);
+
+  doc = Lay(ReportXml(
+      BandXml("GroupHeader", "GH", 0, 20, group + " ResetPageNumbers=\"True\"", Memo("GHM", F("L", "G"))) +
+      BandXml("MasterData", "M", 30, 20, "DataSetName=\"L\"", Memo("N", F("L", "N"))) +
+      BandXml("PageFooter", "PF", 90, 20, "", Memo("PFM", "[Page#]/[TotalPages#] ([Page]/[TotalPages])"))));
+  // Group A (300 px) fills one page; B starts a page and a numbering of its own.
+  ASSERT_EQ(doc.pages.size(), 2u);
+  EXPECT_EQ(TextOf(One(doc.pages[0], "PFM")), "1/1 (1/2)");
+  EXPECT_EQ(TextOf(One(doc.pages[1], "PFM")), "1/1 (2/2)");
+}
+
 TEST_F(LayoutTest, SplitsATallBandAcrossPagesBetweenLines) {
   // 100 lines of 16 px + 2 px spacing: 1798 px, five pages of 400 px.
   std::string text;
