@@ -15,7 +15,6 @@
 #include <iostream>
 #include <iterator>
 #include <regex>
-#include <set>
 #include <string>
 
 #include "render_data.h"
@@ -78,12 +77,15 @@ bool IsJpegName(const std::string& file) {
 // Every font family the template names, resolved now so that the fonts of
 // objects that never printed are reported too.
 void ReportSubstitutions(const report::ReportModel& model, report::FontMapper& fonts) {
-  std::set<std::string> seen;
+  const auto resolve = [&](const report::View& view) {
+    fonts.Resolve(view.style.font.name);
+    for (const report::Highlight& highlight : view.highlights) fonts.Resolve(highlight.font.name);
+  };
   for (const report::Page& page : model.pages) {
     for (const report::Band& band : page.bands) {
-      for (const report::View& view : band.views) fonts.Resolve(view.style.font.name);
+      for (const report::View& view : band.views) resolve(view);
     }
-    for (const report::View& view : page.views) fonts.Resolve(view.style.font.name);
+    for (const report::View& view : page.views) resolve(view);
   }
   for (const report::FontChoice& choice : fonts.Substitutions()) {
     std::cerr << "pelprint-render: " << report::DescribeSubstitution(choice) << "\n";
