@@ -18,8 +18,12 @@ bash scripts/build.sh "$root/build-asan" -DPELPRINT_SANITIZE=ON -DPELPRINT_BENCH
 have_fuzz=0
 if ls fuzz/*/CMakeLists.txt >/dev/null 2>&1 && command -v clang++ >/dev/null; then
   echo "== build (fuzzers, clang)"
-  CC=clang CXX=clang++ bash scripts/build.sh "$root/build-fuzz" -DPELPRINT_FUZZ=ON -DPELPRINT_BENCH=OFF \
-    && have_fuzz=1 || exit 1
+  # Only the fuzz targets: the rest of that tree is built and tested above.
+  fuzz_targets=$(ls fuzz/*/fuzz_*.cc | xargs -n1 basename | sed 's/\.cc$//')
+  CC=clang CXX=clang++ cmake -S "$root" -B "$root/build-fuzz" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+      -DPELPRINT_FUZZ=ON -DPELPRINT_BENCH=OFF >"$root/build-fuzz.configure.log" 2>&1 \
+    && cmake --build "$root/build-fuzz" -j"$jobs" --target $fuzz_targets \
+    && have_fuzz=1 || { cat "$root/build-fuzz.configure.log"; exit 1; }
 fi
 
 cleanup() {
