@@ -1,8 +1,8 @@
 # pel_add_test(NAME name SOURCES a_test.cc ... LIBS lib ... [LABELS l ...] [DB])
 # Builds one GoogleTest binary and registers its tests with CTest.
-# Tests get the label "unit", or their first LABELS entry: "db" marks tests that open an embedded Firebird database, "server"
-# tests that need the Firebird server on 127.0.0.1:3055, "cups" tests that
-# need a running cupsd. The sanitizer run uses the labels to pick its set.
+# Tests get the label "unit", or their first LABELS entry: "db" marks tests
+# that open an embedded Firebird database, "server" tests that need the
+# Firebird server on 127.0.0.1:3055, "cups" tests that need a running cupsd.
 function(pel_add_test)
   cmake_parse_arguments(T "" "NAME" "SOURCES;LIBS;LABELS" ${ARGN})
   add_executable(${T_NAME} ${T_SOURCES})
