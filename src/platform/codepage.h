@@ -27,6 +27,9 @@ bool IsValidUtf8(std::string_view text);
 // anything else is taken as Windows-1252 and converted.
 std::string Utf8OrCp1252(std::string_view text);
 
+// Appends the UTF-8 form of the code point `cp` (at most U+10FFFF).
+void AppendUtf8(std::string& out, char32_t cp);
+
 // Number of characters (code points) of a UTF-8 text.
 size_t Utf8Length(std::string_view utf8);
 

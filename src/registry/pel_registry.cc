@@ -515,40 +515,30 @@ std::string TPelRegistry::ReadBinaryData(const std::string& aName) {
   return value ? registry::DecodeBinary(platform::Utf8ToCp1252(value->Value())) : std::string();
 }
 
-int32_t TPelRegistry::ReadInteger(const std::string& aName) {
+std::string TPelRegistry::RequiredValueText(const std::string& aName, const char* aKind) {
   CheckKeyOpen(aName);
   const TPelRegistryCachedValue* value = FetchValue(aName, false, "");
   if (value == nullptr) {
-    throw std::runtime_error("Could not read integer registry key [" + aName + "]");
+    throw std::runtime_error(std::string("Could not read ") + aKind + " registry key [" + aName +
+                             "]");
   }
-  return registry::TextToInteger(value->Value());
+  return value->Value();
+}
+
+int32_t TPelRegistry::ReadInteger(const std::string& aName) {
+  return registry::TextToInteger(RequiredValueText(aName, "integer"));
 }
 
 double TPelRegistry::ReadFloat(const std::string& aName) {
-  CheckKeyOpen(aName);
-  const TPelRegistryCachedValue* value = FetchValue(aName, false, "");
-  if (value == nullptr) {
-    throw std::runtime_error("Could not read float registry key [" + aName + "]");
-  }
-  return registry::TextToFloat(value->Value(), *fFormats);
+  return registry::TextToFloat(RequiredValueText(aName, "float"), *fFormats);
 }
 
 bool TPelRegistry::ReadBool(const std::string& aName) {
-  CheckKeyOpen(aName);
-  const TPelRegistryCachedValue* value = FetchValue(aName, false, "");
-  if (value == nullptr) {
-    throw std::runtime_error("Could not read bool registry key [" + aName + "]");
-  }
-  return registry::TextToBool(value->Value());
+  return registry::TextToBool(RequiredValueText(aName, "bool"));
 }
 
 TDateTime TPelRegistry::ReadDate(const std::string& aName) {
-  CheckKeyOpen(aName);
-  const TPelRegistryCachedValue* value = FetchValue(aName, false, "");
-  if (value == nullptr) {
-    throw std::runtime_error("Could not read date registry key [" + aName + "]");
-  }
-  return registry::TextToDate(value->Value(), *fFormats);
+  return registry::TextToDate(RequiredValueText(aName, "date"), *fFormats);
 }
 
 int32_t TPelRegistry::ReadAutoIncrement(const std::string& aName, int32_t /*aIncrement*/) {

@@ -217,6 +217,9 @@ class TPelRegistry {
                                      const std::string& aDefault);
   TPelRegistryCachedValue* FetchValue(const std::string& aName, bool aCanCreate,
                                       const std::string& aDefault);
+  // The text of an existing value for the typed reads; raises "Could not read
+  // <aKind> registry key [<aName>]" when there is none.
+  std::string RequiredValueText(const std::string& aName, const char* aKind);
   // Runs a creating procedure in a write transaction; returns its ID.
   int32_t RunCreatingProcedure(db::Query& aProcedure, int32_t aParent, const std::string& aName,
                                const std::string& aValue);
