@@ -14,7 +14,9 @@ PELPRINT_WITH_CLANG=1 bash scripts/install-deps.sh || exit 1
 echo "== build (release)"
 bash scripts/build.sh "$root/build" -DPELPRINT_BENCH=ON || exit 1
 echo "== build (asan+ubsan)"
-bash scripts/build.sh "$root/build-asan" -DPELPRINT_SANITIZE=ON -DPELPRINT_BENCH=OFF || exit 1
+# -O1 and line tables only: quicker to build, and enough for the reports.
+bash scripts/build.sh "$root/build-asan" -DPELPRINT_SANITIZE=ON -DPELPRINT_BENCH=OFF \
+  "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -g1" "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O1 -g1" || exit 1
 have_fuzz=0
 if ls fuzz/*/CMakeLists.txt >/dev/null 2>&1 && command -v clang++ >/dev/null; then
   echo "== build (fuzzers, clang)"
