@@ -47,8 +47,8 @@ INI
 echo "== run"
 touch "$out/.before-run"
 set +e
-"$app/pelprint" -log tipodoc=ctAlbaranVenta empresa=1 usuario=demo delegacion=1 \
-  tipofacturacion=1 albaran=1 filename=albaran-1.pdf formato=pdf >"$out/stdout.txt"
+"$app/pelprint" -log -tipodoc ctAlbaranVenta -empresa 1 -usuario demo -delegacion 1 \
+  -tipofacturacion 1 -albaran 1 -filename albaran-1.pdf >"$out/stdout.txt"
 rc=$?
 set -e
 echo "exit code: $rc"
