@@ -153,6 +153,7 @@ void Engine::RegisterAggregates() {
 }
 
 void Engine::StartScope(const void* scope) {
+  if (scope == &kPageScope) page_rows_.clear();
   auto [begin, end] = by_scope_.equal_range(scope);
   for (auto it = begin; it != end; ++it) {
     it->second->Reset();
@@ -167,21 +168,50 @@ void Engine::EndScope(const void* scope) {
   }
 }
 
+// Adds the current row of `band` to its aggregates. Called when the band is
+// placed, so that the page totals are those of the page it prints on.
 void Engine::Accumulate(const Band& band) {
+  const Checkpoint where = Mark();
   auto [begin, end] = by_target_.equal_range(&band);
   for (auto it = begin; it != end; ++it) {
     Accumulator& acc = *it->second;
     if (!band.visible && !(acc.ref->flags & 1)) continue;
-    if (!acc.ref->argument) {
-      acc.Add(Value(int64_t{1}));
-      continue;
+    Value value(int64_t{1});
+    if (acc.ref->argument) {
+      try {
+        value = acc.ref->argument->Evaluate(*this);
+      } catch (const ExpressionError& e) {
+        throw ExpressionError(band.name + ": " + acc.ref->source + ": " + e.what());
+      }
     }
-    try {
-      acc.Add(acc.ref->argument->Evaluate(*this));
-    } catch (const ExpressionError& e) {
-      throw ExpressionError(band.name + ": " + acc.ref->source + ": " + e.what());
+    acc.Add(value);
+    if (acc.scope == &kPageScope) {
+      // Rows outside the page flow (subreports) never move.
+      const size_t page = where.valid ? where.page : SIZE_MAX;
+      page_rows_.push_back(PageRow{&acc, page, where.item, std::move(value)});
     }
   }
+}
+
+void Engine::CountRow(const PlacedBand& band) {
+  if (!uncounted_row_ || band.band != uncounted_row_) return;
+  uncounted_row_ = nullptr;
+  Accumulate(*band.band);
+}
+
+// Takes the rows placed on `page` from item `item` on out of the page
+// totals (a kept block moving to the next page takes them along).
+std::vector<Engine::PageRow> Engine::TakePageRows(size_t page, size_t item) {
+  std::vector<PageRow> taken, kept;
+  for (PageRow& row : page_rows_) {
+    (row.page == page && row.item >= item ? taken : kept).push_back(std::move(row));
+  }
+  if (taken.empty()) return taken;
+  page_rows_ = std::move(kept);
+  auto [begin, end] = by_scope_.equal_range(&kPageScope);
+  for (auto it = begin; it != end; ++it) it->second->Reset();
+  for (const PageRow& row : page_rows_) row.accumulator->Add(row.value);
+  return taken;
 }
 
 Value Engine::Aggregate(const AggregateRef& ref) {

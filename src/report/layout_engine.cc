@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "report/layout_engine.h"
 
@@ -326,6 +327,7 @@ void Engine::Emit(PlacedBand band) {
       flow.items.push_back(std::move(item));
     }
     flow.y += band.height;
+    CountRow(band);
     return;
   }
   if (!page_open_) StartPage();
@@ -349,6 +351,7 @@ void Engine::Emit(PlacedBand band) {
     }
   }
   const double height = band.height;
+  CountRow(band);
   Put(std::move(band), y_);
   y_ += height;
 }
@@ -373,6 +376,7 @@ void Engine::SplitAndPlace(PlacedBand band) {
   if (BodyBottom() - body_top_ < 1) {
     // No body at all (headers and footers fill the page): overflow.
     const double height = band.height;
+    CountRow(band);
     Put(std::move(band), y_);
     y_ += height;
     return;
@@ -456,6 +460,7 @@ void Engine::SplitAndPlace(PlacedBand band) {
       rest.items.push_back(std::move(item));
     }
   }
+  CountRow(now);
   Put(std::move(now), y_);
   y_ += cut;
   NextColumnOrPage();
@@ -499,6 +504,7 @@ bool Engine::MoveKeptBlock() {
     std::vector<Item> moved(std::make_move_iterator(items.begin() + keep.item),
                             std::make_move_iterator(items.end()));
     items.erase(items.begin() + keep.item, items.end());
+    std::vector<PageRow> moved_rows = TakePageRows(page_index, keep.item);
     const double old_x = ColumnX();
     const double old_y = y_;
     const double block_top = keep.y;
@@ -512,6 +518,12 @@ bool Engine::MoveKeptBlock() {
     for (Item& item : moved) {
       ShiftItem(item, dx, dy);
       target.push_back(std::move(item));
+    }
+    for (PageRow& row : moved_rows) {
+      row.accumulator->Add(row.value);
+      row.page = document_.pages.size() - 1;
+      row.item = row.item - keep.item + start;
+      page_rows_.push_back(std::move(row));
     }
     for (size_t j = k; j < keeps_.size(); ++j) {
       Checkpoint& inner = keeps_[j];
@@ -696,11 +708,16 @@ void Engine::PrintDataNode(const DataNode& node) {
                              band.column_gap;
         if (static_cast<int>(column_cells_.size()) >= columns) FlushColumns();
       }
+      Accumulate(band);
     } else {
+      // The row counts when its band is placed (Emit), after a page break
+      // it causes and before its children can cause one.
+      const Band* outer_row = std::exchange(uncounted_row_, &band);
       PlaceBandAndChildren(band);
+      if (uncounted_row_ == &band) Accumulate(band);  // not placed: invisible
+      uncounted_row_ = outer_row;
     }
     ++rows_printed_;
-    Accumulate(band);
     if (!node.details.empty()) {
       FlushColumns();
       for (const auto& detail : node.details) PrintDataNode(*detail);

@@ -163,6 +163,14 @@ class Engine : public ExpressionContext {
     const Band* owner = nullptr;
   };
   Checkpoint Mark() const;
+  // A row counted in the page totals, where its band printed.
+  struct PageRow {
+    Accumulator* accumulator = nullptr;
+    size_t page = 0;
+    size_t item = 0;
+    Value value;
+  };
+  std::vector<PageRow> TakePageRows(size_t page, size_t item);
   void PushKeep(Checkpoint checkpoint, const Band* owner = nullptr) {
     checkpoint.owner = owner;
     keeps_.push_back(checkpoint);
@@ -184,6 +192,7 @@ class Engine : public ExpressionContext {
   void StartScope(const void* scope);
   void EndScope(const void* scope);
   void Accumulate(const Band& band);
+  void CountRow(const PlacedBand& band);
   const BandInfo* InfoOf(const Band* band) const;
 
   const ReportModel& model_;
@@ -218,6 +227,8 @@ class Engine : public ExpressionContext {
   int column_cells_wanted_ = 0;
   double column_cell_width_ = 0;
   int rows_printed_ = 0;
+  const Band* uncounted_row_ = nullptr;  // the data band whose row counts when it is placed
+  std::vector<PageRow> page_rows_;       // the rows in the current page's totals
 
   // Subreports collect their bands here instead of on the page.
   struct SubFlow {

@@ -345,6 +345,80 @@ TEST_F(LayoutTest, KeepsAGroupTogetherAndRestartsPageNumbersPerGroup) {
   EXPECT_EQ(TextOf(One(doc.pages[1], "PFM")), "1/1 (2/2)");
 }
 
+// Rows that a keep rule (or a band that does not fit) carries to the next
+// page count in that page's totals, once, and keep their line numbers.
+TEST_F(LayoutTest, PageTotalsCountTheRowsThatMoveWithAKeptBlock) {
+  const std::string group = "Condition=\"L." + kQuote + "G" + kQuote + "\"";
+  const std::string row = Memo("N", F("L", "N")) + Memo("Line", "[Line#]", 0, 20, "", 210, 100);
+  const std::string sum = "SUM(&#60;L." + kQuote + "N" + kQuote + "&#62;, M)";
+  const std::string totals =
+      BandXml("ReportSummary", "RS", 300, 20, "", Memo("All", "[COUNT(M)] [" + sum + "]")) +
+      BandXml("PageFooter", "PF", 330, 40, "", Memo("PageSum", "[COUNT(M)] [" + sum + "]"));
+  struct Case {
+    const char* name;
+    int rows;  // 1..10 in group A, the rest in B
+    std::string bands;
+    size_t first_page_rows;  // rows whose band prints on page 1
+  };
+  const Case cases[] = {
+      // A: 20 + 10 rows + 20 = 240 px; B's header and 5 rows fill the 360 px
+      // of body, its sixth row does not fit: B moves whole.
+      {"KeepTogether", 20,
+       BandXml("GroupHeader", "GH", 0, 20, group + " KeepTogether=\"True\"", Memo("GHM", F("L", "G"))) +
+           BandXml("MasterData", "M", 30, 20, "DataSetName=\"L\"", row) +
+           BandXml("GroupFooter", "GF", 60, 20, "", Memo("GFM", "fin")),
+       10},
+      // 10 px of title, then rows of 20 + 20 px: row 9's child ends at 370.
+      {"KeepChild", 12,
+       BandXml("ReportTitle", "T", 0, 10, "") +
+           BandXml("MasterData", "M", 30, 20, "DataSetName=\"L\" Child=\"C\" KeepChild=\"True\"", row) +
+           BandXml("Child", "C", 60, 20, "", Memo("CM", "hijo")),
+       8},
+      // Without KeepChild row 9 stays on page 1 and only its child moves.
+      {"ChildAlone", 12,
+       BandXml("ReportTitle", "T", 0, 10, "") +
+           BandXml("MasterData", "M", 30, 20, "DataSetName=\"L\" Child=\"C\"", row) +
+           BandXml("Child", "C", 60, 20, "", Memo("CM", "hijo")),
+       9},
+      // 40 px of title and 16 rows fill page 1: the footer takes row 16 along.
+      {"KeepFooter", 16,
+       BandXml("ReportTitle", "T", 0, 40, "") +
+           BandXml("MasterData", "M", 30, 20, "DataSetName=\"L\" KeepFooter=\"True\"", row) +
+           BandXml("Footer", "F", 60, 20, "", Memo("FM", "fin")),
+       15},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::vector<Value>> data;
+    for (int i = 1; i <= c.rows; ++i) data.push_back({Value(std::string(i <= 10 ? "A" : "B")), Value(int64_t{i})});
+    auto rows = Rows({"G", "N"}, std::move(data));
+    datasets_.Clear();
+    datasets_.Add(rows.get(), "L");
+    Document doc = Lay(ReportXml(c.bands + totals));
+    ASSERT_EQ(doc.pages.size(), 2u);
+    int64_t count = 0, total = 0;
+    for (size_t p = 0; p < doc.pages.size(); ++p) {
+      SCOPED_TRACE(p);
+      int64_t page_sum = 0;
+      auto numbers = Named(doc.pages[p], "N");
+      auto lines = Named(doc.pages[p], "Line");
+      ASSERT_EQ(lines.size(), numbers.size());
+      for (size_t i = 0; i < numbers.size(); ++i) {
+        page_sum += std::stoi(TextOf(*numbers[i]));
+        EXPECT_EQ(TextOf(*lines[i]), TextOf(*numbers[i]));  // Line# follows the row
+      }
+      if (p == 0) {
+        EXPECT_EQ(numbers.size(), c.first_page_rows);
+      }
+      EXPECT_EQ(TextOf(One(doc.pages[p], "PageSum")),
+                std::to_string(numbers.size()) + " " + std::to_string(page_sum));
+      count += static_cast<int64_t>(numbers.size());
+      total += page_sum;
+    }
+    EXPECT_EQ(TextOf(One(doc.pages[1], "All")), std::to_string(count) + " " + std::to_string(total));
+  }
+}
+
 TEST_F(LayoutTest, SplitsATallBandAcrossPagesBetweenLines) {
   // 100 lines of 16 px + 2 px spacing: 1798 px, five pages of 400 px.
   std::string text;
