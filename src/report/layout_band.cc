@@ -164,7 +164,8 @@ void Engine::LayOutSubreport(const View& view, std::vector<Item>& items, double&
       sub = &tree;
     }
   }
-  if (!sub || sub == tree_ ||
+  // A trial build moves no dataset: the subreport counts at its design height.
+  if (trial_ || !sub || sub == tree_ ||
       std::find(active_subreports_.begin(), active_subreports_.end(), sub) != active_subreports_.end()) {
     return;
   }

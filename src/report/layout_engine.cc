@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <utility>
 
 #include "report/layout_engine.h"
@@ -129,6 +130,7 @@ void Engine::PrintReportPage(const PageTree& tree) {
   first_page_of_tree_ = true;
   if (continue_previous) {
     first_page_of_tree_ = false;
+    footer_room_ = FooterRoom();
     if (tree.title) PlaceBandAndChildren(*tree.title);
   } else {
     StartPage();
@@ -152,10 +154,52 @@ void Engine::PrintReportPage(const PageTree& tree) {
 double Engine::BodyBottom() const {
   const Page& page = *tree_->page;
   if (page.endless_height) return 1e12;  // one page as long as its content
-  double bottom = page.HeightPx() - page.bottom_margin * kPixelsPerMm;
-  if (tree_->page_footer) bottom -= tree_->page_footer->height;
-  if (tree_->column_footer) bottom -= tree_->column_footer->height;
-  return bottom;
+  return page.HeightPx() - page.bottom_margin * kPixelsPerMm - footer_room_;
+}
+
+// The room the page and column footers take at the bottom of the current
+// page: their design heights, or more where their texts stretch them as
+// they read when the page starts. A footer that grows only by what the page
+// prints (its page totals) is known at its end: then the next pass keeps the
+// room that page's footers took in this one.
+double Engine::FooterRoom() {
+  double room = 0;
+  for (const Band* band : {tree_->page_footer, tree_->column_footer}) {
+    if (!band) continue;
+    double height = band->height;
+    const bool prints = band->visible && (band != tree_->page_footer || !page_is_first_ ||
+                                          band->print_on_first_page);
+    if (prints && subflows_.empty()) height = std::max(height, TrialHeight(*band));
+    room += height;
+  }
+  const size_t page_index = document_.pages.size() - 1;
+  if (previous_ && page_index < previous_->footer_room.size()) {
+    room = std::max(room, previous_->footer_room[page_index]);
+  }
+  return room;
+}
+
+// Builds `band` only for its height: the texts it evaluates leave no trace
+// (repeated values, object texts, the need of a second pass), and a text
+// that cannot be evaluated yet (a division by an empty page total) counts at
+// the design height.
+double Engine::TrialHeight(const Band& band) {
+  const auto saved_previous_text = previous_text_;
+  const auto saved_last_texts = last_texts_;
+  const bool saved_second_pass = results_.needs_second_pass;
+  const int64_t saved_bands_built = bands_built_;
+  double height = band.height;
+  trial_ = true;
+  try {
+    height = BuildWithChildren(band).height;
+  } catch (const ExpressionError&) {
+  }
+  trial_ = false;
+  previous_text_ = saved_previous_text;
+  last_texts_ = saved_last_texts;
+  results_.needs_second_pass = saved_second_pass;
+  bands_built_ = saved_bands_built;
+  return height;
 }
 
 double Engine::ColumnX() const {
@@ -207,6 +251,7 @@ void Engine::StartPage() {
   const bool first = first_page_of_tree_;
   first_page_of_tree_ = false;
   page_is_first_ = first;
+  footer_room_ = FooterRoom();
   const Band* title = first ? tree_->title : nullptr;
   const Band* header = tree_->page_header;
   if (header && first && !header->print_on_first_page) header = nullptr;
@@ -222,29 +267,43 @@ void Engine::StartPage() {
 
 void Engine::FinishPage(bool last) {
   const Page& page = *tree_->page;
+  std::optional<PlacedBand> column_footer, page_footer;
+  if (tree_->column_footer && tree_->column_footer->visible) {
+    column_footer = BuildWithChildren(*tree_->column_footer);
+  }
+  if (tree_->page_footer && tree_->page_footer->visible &&
+      (!last || tree_->page_footer->print_on_last_page) &&
+      (!page_is_first_ || tree_->page_footer->print_on_first_page)) {
+    page_footer = BuildWithChildren(*tree_->page_footer);
+  }
+  const double page_footer_height =
+      page_footer ? page_footer->height : (tree_->page_footer ? tree_->page_footer->height : 0);
+  const double footers = page_footer_height + (column_footer ? column_footer->height
+                                               : tree_->column_footer ? tree_->column_footer->height
+                                                                      : 0);
   if (page.endless_height) {
     // The sheet ends under its content and footers.
-    double footers = (tree_->page_footer ? tree_->page_footer->height : 0) +
-                     (tree_->column_footer ? tree_->column_footer->height : 0);
     DocumentPage& sheet = document_.pages.back();
     sheet.height = std::max(sheet.height, y_ + footers + page.bottom_margin * kPixelsPerMm);
   }
   const double bottom = document_.pages.back().height - page.bottom_margin * kPixelsPerMm;
   const double left = page.left_margin * kPixelsPerMm;
-  if (tree_->column_footer && tree_->column_footer->visible) {
-    PlacedBand band = BuildWithChildren(*tree_->column_footer);
-    double footer = tree_->page_footer ? tree_->page_footer->height : 0;
-    const double top = bottom - footer - band.height;
-    Put(std::move(band), top);
+  const size_t page_index = document_.pages.size() - 1;
+  if (results_.footer_room.size() <= page_index) results_.footer_room.resize(page_index + 1, 0);
+  results_.footer_room[page_index] = footers;
+  if (footers > footer_room_ + kEpsilon && y_ > bottom - footers + kEpsilon) {
+    // The footers grew into the body: the next pass keeps their room free.
+    results_.needs_second_pass = true;
   }
-  if (tree_->page_footer && tree_->page_footer->visible &&
-      (!last || tree_->page_footer->print_on_last_page) &&
-      (!page_is_first_ || tree_->page_footer->print_on_first_page)) {
-    PlacedBand band = BuildWithChildren(*tree_->page_footer);
+  if (column_footer) {
+    const double top = bottom - page_footer_height - column_footer->height;
+    Put(std::move(*column_footer), top);
+  }
+  if (page_footer) {
     const int saved_column = column_;
     column_ = 0;
-    const double top = bottom - band.height;
-    Put(std::move(band), top);
+    const double top = bottom - page_footer->height;
+    Put(std::move(*page_footer), top);
     column_ = saved_column;
   }
   if (!tree_->page_views->views.empty()) {

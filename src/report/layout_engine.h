@@ -89,6 +89,8 @@ struct PassResults {
   std::vector<int> segment_total;  // per page: pages in its numbering segment
   std::map<std::pair<const AggregateRef*, int>, Value> aggregates;  // by instance
   bool needs_second_pass = false;
+  // Per page: the height its page and column footers took at the bottom.
+  std::vector<double> footer_room;
 };
 
 // A band laid out at its own origin, ready to be placed.
@@ -139,6 +141,8 @@ class Engine : public ExpressionContext {
   void SplitAndPlace(PlacedBand band);
   bool AtBodyTop() const;
   double BodyBottom() const;
+  double FooterRoom();
+  double TrialHeight(const Band& band);
   double ColumnX() const;
   void PlaceBandAndChildren(const Band& band);
   void PlaceFixed(const Band& band, int depth = 0);
@@ -218,6 +222,8 @@ class Engine : public ExpressionContext {
   double y_ = 0;          // next free position on the page, px from the paper's top
   double body_top_ = 0;   // where the body starts on the current page or column
   double column_top_ = 0;
+  double footer_room_ = 0;  // kept free for the footers at the bottom of the page
+  bool trial_ = false;      // measuring a band that is built again to print
   int column_ = 0;
   int segment_start_ = 0;  // index of the first page of the numbering segment
   std::vector<int> segment_of_page_;

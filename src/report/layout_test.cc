@@ -270,6 +270,62 @@ TEST_F(LayoutTest, StretchesMemosAndShiftsWhatLiesBelow) {
   EXPECT_NEAR(One(doc.pages[0], "Grow").box.height, 20, 0.01);
 }
 
+// A page footer that stretches takes its room from the body: no row prints
+// under it, whether its text is known when the page starts or only at its end.
+TEST_F(LayoutTest, StretchedPageFooterTakesItsRoomFromTheBody) {
+  // 40 characters in 120 px: 3 lines, 52 px instead of the 20 designed.
+  const std::string long_text(40, 'x');
+  const std::string stretch = "StretchMode=\"smActualHeight\"";
+  const std::string sum = "SUM(&#60;L." + kQuote + "N" + kQuote + "&#62;, M)";
+  struct Case {
+    const char* name;
+    std::string footers;
+    size_t first_page_rows;
+  };
+  const Case cases[] = {
+      // 400 - 52 = 348 px of body: 17 rows.
+      {"fixed text", BandXml("PageFooter", "PF", 100, 20, "Stretched=\"True\"",
+                             Memo("PFM", long_text, 0, 20, stretch, 0, 120)),
+       17},
+      // Short while the page is empty, long once its rows add up past 100.
+      {"text of the page total",
+       BandXml("PageFooter", "PF", 100, 20, "Stretched=\"True\"",
+               Memo("PFM", "[IIF(" + sum + " &#62; 100, '" + long_text + "', 'poco')]", 0, 20, stretch, 0, 120)),
+       17},
+      // The column footer sits on the stretched page footer: 400 - 52 - 20.
+      {"with a column footer",
+       BandXml("ColumnFooter", "CF", 130, 20, "", Memo("CFM", "columna")) +
+           BandXml("PageFooter", "PF", 100, 20, "Stretched=\"True\"",
+                   Memo("PFM", long_text, 0, 20, stretch, 0, 120)),
+       16},
+  };
+  auto rows = Rows({"N"}, Numbered(30));
+  datasets_.Add(rows.get(), "L");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Document doc = Lay(ReportXml(
+        BandXml("MasterData", "M", 0, 20, "DataSetName=\"L\"", Memo("N", F("L", "N"))) + c.footers));
+    ASSERT_EQ(doc.pages.size(), 2u);
+    size_t printed = 0;
+    for (size_t p = 0; p < doc.pages.size(); ++p) {
+      SCOPED_TRACE(p);
+      const DocumentPage& page = doc.pages[p];
+      double footer_top = One(page, "PFM").box.y;
+      EXPECT_NEAR(One(page, "PFM").box.Bottom(), 400, 0.01);
+      if (!Named(page, "CFM").empty()) {
+        EXPECT_NEAR(One(page, "CFM").box.Bottom(), footer_top, 0.01);
+        footer_top = One(page, "CFM").box.y;
+      }
+      for (const Item* row : Named(page, "N")) EXPECT_LE(row->box.Bottom(), footer_top + 0.01);
+      if (p == 0) {
+        EXPECT_EQ(Named(page, "N").size(), c.first_page_rows);
+      }
+      printed += Named(page, "N").size();
+    }
+    EXPECT_EQ(printed, 30u);
+  }
+}
+
 TEST_F(LayoutTest, ReprintsHeadersAndStartsNewPages) {
   auto rows = Rows({"N"}, Numbered(20));
   datasets_.Add(rows.get(), "L");
