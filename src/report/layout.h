@@ -48,11 +48,11 @@ struct LayoutOptions {
 
 // Lays `model` out with the rows of `datasets`, measuring text with
 // `measurer`. Opens every dataset of the list (re-opening them at each call
-// and at the second pass that page totals and aggregates printed before
-// their rows need) and leaves them open. Throws ExpressionError for a
-// template expression that cannot be evaluated (the message starts with the
-// object's name), LayoutError past 100000 pages, and whatever the datasets
-// throw.
+// and at the second pass that page totals, aggregates printed before their
+// rows and page footers that grow with their page's totals need) and leaves
+// them open. Throws ExpressionError for a template expression that cannot be
+// evaluated (the message starts with the object's name), LayoutError past
+// 100000 pages, and whatever the datasets throw.
 Document LayOut(const ReportModel& model, const DataSetList& datasets, TextMeasurer& measurer,
                 const LayoutOptions& options = {});
 
