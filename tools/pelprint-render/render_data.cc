@@ -1,6 +1,7 @@
 #include "render_data.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <deque>
 #include <map>
@@ -82,6 +83,45 @@ std::unique_ptr<report::MemoryDataSet> RowsFromJson(const std::string& name, con
 
 enum class FieldKind { kText, kNumber, kDate };
 
+// `Name."Field"` with optional blanks around the dot; the field name runs to
+// the next double quote on the same line.
+struct FieldReference {
+  std::string dataset, field;
+  size_t start = 0, end = 0;  // the reference's span in the text
+};
+
+bool IsNameStart(char c) { return std::isalpha(static_cast<unsigned char>(c)) || c == '_'; }
+bool IsNameChar(char c) { return IsNameStart(c) || std::isdigit(static_cast<unsigned char>(c)); }
+bool IsBlank(char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; }
+
+std::vector<FieldReference> FindFieldReferences(const std::string& text) {
+  std::vector<FieldReference> found;
+  size_t i = 0;
+  while (i < text.size()) {
+    if (!IsNameStart(text[i]) || (i > 0 && IsNameChar(text[i - 1]))) {
+      ++i;
+      continue;
+    }
+    const size_t name_start = i;
+    while (i < text.size() && IsNameChar(text[i])) ++i;
+    const size_t name_end = i;
+    size_t j = name_end;
+    while (j < text.size() && IsBlank(text[j])) ++j;
+    if (j >= text.size() || text[j] != '.') continue;
+    ++j;
+    while (j < text.size() && IsBlank(text[j])) ++j;
+    if (j >= text.size() || text[j] != '"') continue;
+    const size_t field_start = j + 1;
+    size_t k = field_start;
+    while (k < text.size() && text[k] != '"' && text[k] != '\r' && text[k] != '\n') ++k;
+    if (k >= text.size() || text[k] != '"' || k == field_start) continue;
+    found.push_back({text.substr(name_start, name_end - name_start),
+                     text.substr(field_start, k - field_start), name_start, k + 1});
+    i = k + 1;
+  }
+  return found;
+}
+
 struct FieldUse {
   std::string name;
   FieldKind kind = FieldKind::kText;
@@ -149,17 +189,18 @@ class FieldCollector {
 
   // Every `DS."Field"` (also inside <...>) in an expression or memo text.
   void Scan(const std::string& text, const report::DisplayFormat* format = nullptr) {
-    static const std::regex kFieldReference(R"(([A-Za-z_][A-Za-z0-9_]*)\s*\.\s*"([^"\r\n]+)\")");
     // A quoted string joined to the reference: 'x' + <DS."F">, <DS."F"> <> 'x'.
+    // These look at 40 characters around a reference only; the references
+    // themselves are found by hand, since std::regex recurses once per
+    // character matched and a long memo text exhausts the stack.
     static const std::regex kTextAfter(R"(^>?\s*(\+|=|<>|<=|>=|<|>)\s*')");
     static const std::regex kTextBefore(R"('\s*(\+|=|<>|<=|>=|<|>)\s*<?$)");
     static const std::regex kEqualsText(R"(^>?\s*=\s*'([^']*)')");
-    for (auto it = std::sregex_iterator(text.begin(), text.end(), kFieldReference); it != std::sregex_iterator();
-         ++it) {
-      FieldUse& field = Dataset((*it)[1])->Field((*it)[2]);
+    for (const FieldReference& reference : FindFieldReferences(text)) {
+      FieldUse& field = Dataset(reference.dataset)->Field(reference.field);
       if (format != nullptr) Format(field, format->kind);
-      const size_t start = static_cast<size_t>(it->position());
-      const size_t end = start + static_cast<size_t>(it->length());
+      const size_t start = reference.start;
+      const size_t end = reference.end;
       const std::string before = text.substr(start >= 40 ? start - 40 : 0, start >= 40 ? 40 : start);
       const std::string after = text.substr(end, 40);
       if (std::regex_search(after, kTextAfter) || std::regex_search(before, kTextBefore)) {
