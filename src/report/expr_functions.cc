@@ -300,22 +300,7 @@ Value FnChr(const Args& a, ExpressionContext& c) {
   int64_t code = ToInteger(a[0], Regional(c));
   if (code < 0 || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) throw ExpressionError("Character code out of range");
   std::string out;
-  auto u = static_cast<uint32_t>(code);
-  if (u < 0x80) {
-    out += static_cast<char>(u);
-  } else if (u < 0x800) {
-    out += static_cast<char>(0xC0 | (u >> 6));
-    out += static_cast<char>(0x80 | (u & 0x3F));
-  } else if (u < 0x10000) {
-    out += static_cast<char>(0xE0 | (u >> 12));
-    out += static_cast<char>(0x80 | ((u >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (u & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (u >> 18));
-    out += static_cast<char>(0x80 | ((u >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((u >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (u & 0x3F));
-  }
+  platform::AppendUtf8(out, static_cast<char32_t>(code));
   return out;
 }
 

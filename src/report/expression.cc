@@ -6,6 +6,7 @@
 #include <limits>
 #include <utility>
 
+#include "platform/codepage.h"
 #include "report/expr_functions.h"
 #include "report/expr_value.h"
 
@@ -330,24 +331,6 @@ bool IsNameChar(char c) {
   return IsNameStart(c) || std::isdigit(static_cast<unsigned char>(c));
 }
 
-void AppendUtf8(std::string& out, uint32_t code) {
-  if (code < 0x80) {
-    out += static_cast<char>(code);
-  } else if (code < 0x800) {
-    out += static_cast<char>(0xC0 | (code >> 6));
-    out += static_cast<char>(0x80 | (code & 0x3F));
-  } else if (code < 0x10000) {
-    out += static_cast<char>(0xE0 | (code >> 12));
-    out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (code & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (code >> 18));
-    out += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (code & 0x3F));
-  }
-}
-
 const char* const kAggregates[] = {"SUM", "COUNT", "AVG", "MIN", "MAX"};
 
 class Parser {
@@ -583,7 +566,7 @@ class Parser {
         }
         if (pos_ == start) Fail("Character code expected after '#'");
         if (code >= 0xD800 && code <= 0xDFFF) code = 0xFFFD;
-        AppendUtf8(out, code);
+        platform::AppendUtf8(out, code);
       } else {
         return out;
       }
