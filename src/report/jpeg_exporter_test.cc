@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 
+#include "report/export_test_support.h"
 #include "report/exporter.h"
 #include "report/painter.h"
 #include "report/picture_decoder.h"
@@ -18,22 +19,10 @@ namespace report {
 namespace {
 
 namespace fs = std::filesystem;
+using ::report::testing::CommandOutput;
+using ::report::testing::ReadFileBytes;
 using ::testing::HasSubstr;
 using ::testing::StartsWith;
-
-std::string Output(const std::string& command) {
-  std::string output;
-  std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), &pclose);
-  if (!pipe) return output;
-  std::array<char, 4096> buffer;
-  while (size_t n = fread(buffer.data(), 1, buffer.size(), pipe.get())) output.append(buffer.data(), n);
-  return output;
-}
-
-std::string ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
 
 // `pages` A4 pages, each with a red block at (100, 200) and its number.
 Document Pages(int pages) {
@@ -98,8 +87,8 @@ TEST_F(JpegExporterTest, WritesOneImagePerPageAt96Dpi) {
 
   for (const char* name : {"comprobante.jpg", "comprobante.2.jpg", "comprobante.3.jpg"}) {
     SCOPED_TRACE(name);
-    EXPECT_THAT(ReadFile(dir_ / name), StartsWith("\xFF\xD8"));
-    const std::string description = Output("file '" + (dir_ / name).string() + "'");
+    EXPECT_THAT(ReadFileBytes(dir_ / name), StartsWith("\xFF\xD8"));
+    const std::string description = CommandOutput("file '" + (dir_ / name).string() + "'");
     EXPECT_THAT(description, HasSubstr("JFIF standard"));
     EXPECT_THAT(description, HasSubstr("density 96x96"));
     EXPECT_THAT(description, HasSubstr("794x1123"));
@@ -107,7 +96,7 @@ TEST_F(JpegExporterTest, WritesOneImagePerPageAt96Dpi) {
   EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 3);
 
   // The page reads back with the red block where it was painted.
-  const std::string bytes = ReadFile(dir_ / "comprobante.2.jpg");
+  const std::string bytes = ReadFileBytes(dir_ / "comprobante.2.jpg");
   CairoSurfacePtr image = DecodePicture(bytes);
   ASSERT_TRUE(image);
   cairo_surface_flush(image.get());

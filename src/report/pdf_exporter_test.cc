@@ -17,35 +17,23 @@
 #include <unistd.h>
 
 #include "report/document.h"
+#include "report/export_test_support.h"
 #include "report/exporter.h"
 
 namespace report {
 namespace {
 
 namespace fs = std::filesystem;
+using ::report::testing::CommandOutput;
+using ::report::testing::ReadFileBytes;
 using ::testing::HasSubstr;
 using ::testing::Not;
 using ::testing::StartsWith;
 
-// Runs a command and returns what it wrote on standard output.
-std::string Output(const std::string& command) {
-  std::string output;
-  std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), &pclose);
-  if (!pipe) return output;
-  std::array<char, 4096> buffer;
-  while (size_t n = fread(buffer.data(), 1, buffer.size(), pipe.get())) output.append(buffer.data(), n);
-  return output;
-}
-
-std::string ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
 // The fields pdfinfo prints ("Title:   x"), keyed by name.
 std::map<std::string, std::string> PdfInfo(const fs::path& file) {
   std::map<std::string, std::string> fields;
-  std::istringstream lines(Output("pdfinfo '" + file.string() + "'"));
+  std::istringstream lines(CommandOutput("pdfinfo '" + file.string() + "'"));
   std::string line;
   while (std::getline(lines, line)) {
     const size_t colon = line.find(':');
@@ -133,7 +121,7 @@ class PdfExporterTest : public ::testing::Test {
 
 TEST_F(PdfExporterTest, DeclaresVersion17WithMetadataAndPassesQpdf) {
   const fs::path file = Export(SampleDocument());
-  EXPECT_THAT(ReadFile(file), StartsWith("%PDF-1.7\n"));
+  EXPECT_THAT(ReadFileBytes(file), StartsWith("%PDF-1.7\n"));
   std::map<std::string, std::string> info = PdfInfo(file);
   EXPECT_EQ(info["PDF version"], "1.7");
   EXPECT_EQ(info["Title"], "Orbistal Pelumar móvil");
@@ -143,13 +131,13 @@ TEST_F(PdfExporterTest, DeclaresVersion17WithMetadataAndPassesQpdf) {
   EXPECT_EQ(info["Encrypted"], "no");
   EXPECT_EQ(info["Pages"], "2");
   EXPECT_EQ(info["Page size"], "595.276 x 841.89 pts (A4)");
-  EXPECT_THAT(Output("qpdf --check '" + file.string() + "' 2>&1"),
+  EXPECT_THAT(CommandOutput("qpdf --check '" + file.string() + "' 2>&1"),
               HasSubstr("No syntax or stream encoding errors found"));
 }
 
 TEST_F(PdfExporterTest, EmbedsSubsetFontsAndKeepsTextSearchable) {
   const fs::path file = Export(SampleDocument());
-  const std::string fonts = Output("pdffonts '" + file.string() + "'");
+  const std::string fonts = CommandOutput("pdffonts '" + file.string() + "'");
   EXPECT_THAT(fonts, HasSubstr("+LiberationSans "));
   EXPECT_THAT(fonts, HasSubstr("+LiberationSans-Bold "));
   // Every font line (after the two heading lines) says "emb yes sub yes".
@@ -163,7 +151,7 @@ TEST_F(PdfExporterTest, EmbedsSubsetFontsAndKeepsTextSearchable) {
   }
   EXPECT_EQ(font_lines, 2);
 
-  const std::string text = Output("pdftotext -layout '" + file.string() + "' -");
+  const std::string text = CommandOutput("pdftotext -layout '" + file.string() + "' -");
   EXPECT_THAT(text, HasSubstr("Informe de prueba — Año 2024, nº 5, cañón, ¿qué? ¡Sí! 12,50 €"));
   EXPECT_THAT(text, HasSubstr("Total albarán"));
   EXPECT_THAT(text, HasSubstr("Página 2 de 2"));
@@ -172,7 +160,7 @@ TEST_F(PdfExporterTest, EmbedsSubsetFontsAndKeepsTextSearchable) {
 TEST_F(PdfExporterTest, PaintsItemsWhereTheyBelong) {
   const fs::path file = Export(SampleDocument());
   // At 96 dpi one PDF pixel is one layout pixel.
-  Output("pdftoppm -r 96 -f 1 -l 1 -png '" + file.string() + "' '" + (dir_ / "page").string() + "'");
+  CommandOutput("pdftoppm -r 96 -f 1 -l 1 -png '" + file.string() + "' '" + (dir_ / "page").string() + "'");
   std::unique_ptr<cairo_surface_t, void (*)(cairo_surface_t*)> image(
       cairo_image_surface_create_from_png((dir_ / "page-1.png").c_str()), &cairo_surface_destroy);
   ASSERT_EQ(cairo_surface_status(image.get()), CAIRO_STATUS_SUCCESS);
@@ -193,7 +181,7 @@ TEST_F(PdfExporterTest, EmbedsAJpegPictureOnceAsItIs) {
   JpegOptions jpeg;
   jpeg.file_name = (dir_ / "picture.jpg").string();
   MakeJpegExporter(jpeg)->Export(SampleDocument());
-  const std::string jpeg_bytes = ReadFile(dir_ / "picture.jpg");
+  const std::string jpeg_bytes = ReadFileBytes(dir_ / "picture.jpg");
 
   // The logo of every page comes from the same bytes, as a template's does.
   const Picture logo{std::make_shared<const std::string>(jpeg_bytes), ImageFormat::kJpeg};
@@ -213,7 +201,7 @@ TEST_F(PdfExporterTest, EmbedsAJpegPictureOnceAsItIs) {
   const fs::path file = Export(doc);
   // One image object for every page, embedded as the JPEG it was (no second
   // compression), and a second one for the second showing on the same page.
-  std::istringstream list(Output("pdfimages -list '" + file.string() + "'"));
+  std::istringstream list(CommandOutput("pdfimages -list '" + file.string() + "'"));
   std::string line;
   std::set<std::string> objects;
   int images = 0, jpegs = 0;
@@ -230,12 +218,12 @@ TEST_F(PdfExporterTest, EmbedsAJpegPictureOnceAsItIs) {
   EXPECT_EQ(images, 4);
   EXPECT_EQ(jpegs, 3);
   EXPECT_EQ(objects.size(), 2u);
-  EXPECT_THAT(Output("qpdf --check '" + file.string() + "' 2>&1"), Not(HasSubstr("WARNING")));
+  EXPECT_THAT(CommandOutput("qpdf --check '" + file.string() + "' 2>&1"), Not(HasSubstr("WARNING")));
 }
 
 TEST_F(PdfExporterTest, SameDocumentAndClockGiveIdenticalBytes) {
-  const std::string first = ReadFile(Export(SampleDocument(), "a.pdf"));
-  const std::string second = ReadFile(Export(SampleDocument(), "b.pdf"));
+  const std::string first = ReadFileBytes(Export(SampleDocument(), "a.pdf"));
+  const std::string second = ReadFileBytes(Export(SampleDocument(), "b.pdf"));
   EXPECT_FALSE(first.empty());
   EXPECT_TRUE(first == second);
   // The date is the clock's, whatever the time zone.
@@ -246,7 +234,7 @@ TEST_F(PdfExporterTest, OverwritesAnExistingFileAndLeavesNoTemporaryFile) {
   const fs::path file = dir_ / "comprobante.pdf";
   std::ofstream(file) << "junk that is not a PDF";
   Export(SampleDocument());
-  EXPECT_THAT(ReadFile(file), StartsWith("%PDF-1.7"));
+  EXPECT_THAT(ReadFileBytes(file), StartsWith("%PDF-1.7"));
   EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 1);
 }
 
