@@ -44,19 +44,7 @@ Document Pages(int pages) {
   return doc;
 }
 
-class JpegExporterTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    dir_ = fs::temp_directory_path() /
-           ("jpeg_exporter_test_" + std::to_string(::getpid()) + "_" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-
-  fs::path dir_;
-};
+using JpegExporterTest = report::testing::ScratchFolderTest;
 
 TEST(JpegPageFileNameTest, PagesAfterTheFirstGetTheirNumberBeforeTheExtension) {
   struct Case {

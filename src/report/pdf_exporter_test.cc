@@ -99,24 +99,14 @@ PdfOptions Options(const fs::path& file) {
   return options;
 }
 
-class PdfExporterTest : public ::testing::Test {
+class PdfExporterTest : public report::testing::ScratchFolderTest {
  protected:
-  void SetUp() override {
-    dir_ = fs::temp_directory_path() /
-           ("pdf_exporter_test_" + std::to_string(::getpid()) + "_" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-
   fs::path Export(const Document& doc, const std::string& name = "comprobante.pdf") {
     const fs::path file = dir_ / name;
     MakePdfExporter(Options(file))->Export(doc);
     return file;
   }
 
-  fs::path dir_;
 };
 
 TEST_F(PdfExporterTest, DeclaresVersion17WithMetadataAndPassesQpdf) {
