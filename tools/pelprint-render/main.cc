@@ -2,13 +2,19 @@
 // who design and check templates.
 //
 //   pelprint-render TEMPLATE -o OUTPUT.pdf|OUTPUT.jpg [--data DATA.json] [--rows N]
+//                   [--now YYYY-MM-DDTHH:MM:SS]
 //
 // Without --data every dataset and field the template names gets N made-up
 // rows (3 by default), and variables nobody set print their names. Fonts that fontconfig replaces are listed on standard
-// error. Exit code 0 on success, 1 when the template, the data or the export
+// error. --now fixes the clock (Date, Time, Now and the PDF's creation date),
+// so that two renders of the same input give the same bytes. Exit code 0 on success, 1 when the template, the data or the export
 // fails, 2 for a wrong command line.
 
 #include <cctype>
+#include <chrono>
+#include <ctime>
+#include <functional>
+#include <optional>
 #include <cstdio>
 #include <exception>
 #include <fstream>
@@ -18,6 +24,7 @@
 #include <string>
 
 #include "render_data.h"
+#include "report/expr_value.h"
 #include "report/exporter.h"
 #include "report/pango_text_measurer.h"
 #include "report/report.h"
@@ -25,12 +32,31 @@
 namespace {
 
 constexpr const char* kUsage =
-    "uso: pelprint-render PLANTILLA -o SALIDA.pdf|SALIDA.jpg [--data DATOS.json] [--rows N]\n";
+    "uso: pelprint-render PLANTILLA -o SALIDA.pdf|SALIDA.jpg [--data DATOS.json] [--rows N]\n"
+    "                      [--now AAAA-MM-DDTHH:MM:SS]\n";
 
 struct Arguments {
   std::string template_file, output_file, data_file;
   int rows = 3;
+  std::optional<std::tm> now;  // --now: the fixed clock
 };
+
+// "2024-01-31T10:20:30" (or with a blank for the "T").
+std::optional<std::tm> ParseMoment(const std::string& text) {
+  std::tm moment{};
+  char separator = 0;
+  int used = 0;
+  if (std::sscanf(text.c_str(), "%4d-%2d-%2d%c%2d:%2d:%2d%n", &moment.tm_year, &moment.tm_mon, &moment.tm_mday,
+                  &separator, &moment.tm_hour, &moment.tm_min, &moment.tm_sec, &used) != 7 ||
+      static_cast<size_t>(used) != text.size() || (separator != 'T' && separator != ' ') || moment.tm_mon < 1 ||
+      moment.tm_mon > 12 || moment.tm_mday < 1 || moment.tm_mday > 31 || moment.tm_hour > 23 || moment.tm_min > 59 ||
+      moment.tm_sec > 59) {
+    return std::nullopt;
+  }
+  moment.tm_year -= 1900;
+  moment.tm_mon -= 1;
+  return moment;
+}
 
 bool ParseArguments(int argc, char** argv, Arguments& args) {
   for (int i = 1; i < argc; ++i) {
@@ -49,6 +75,9 @@ bool ParseArguments(int argc, char** argv, Arguments& args) {
       } catch (const std::exception&) {
         return false;
       }
+    } else if (arg == "--now" && has_value) {
+      args.now = ParseMoment(argv[++i]);
+      if (!args.now) return false;
     } else if (!arg.empty() && arg[0] != '-' && args.template_file.empty()) {
       args.template_file = arg;
     } else {
@@ -124,6 +153,14 @@ int Render(const Arguments& args) {
 
   auto measurer = std::make_shared<report::PangoTextMeasurer>();
   report.SetTextMeasurer(measurer);
+  std::function<std::chrono::system_clock::time_point()> clock = [] { return std::chrono::system_clock::now(); };
+  if (args.now) {
+    const std::tm& m = *args.now;
+    report.SetClock(report::EncodeDateTime(m.tm_year + 1900, m.tm_mon + 1, m.tm_mday, m.tm_hour, m.tm_min, m.tm_sec));
+    std::tm utc = m;
+    const auto fixed = std::chrono::system_clock::from_time_t(timegm(&utc));
+    clock = [fixed] { return fixed; };
+  }
   PrepareWithStandIns(report, args.data_file.empty());
 
   if (IsJpegName(args.output_file)) {
@@ -134,6 +171,7 @@ int Render(const Arguments& args) {
     report::PdfOptions options;
     options.file_name = args.output_file;
     options.creator = "pelprint-render";
+    options.clock = clock;
     report::MakePdfExporter(options)->Export(report.PreparedDocument());
   }
   ReportSubstitutions(report.Model(), measurer->fonts());
