@@ -25,9 +25,9 @@
 #include <tuple>
 #include <vector>
 
-#include "report/exporter.h"
-#include "report/memory_dataset.h"
-#include "report/pango_text_measurer.h"
+#include "report/export/exporter.h"
+#include "report/testing/memory_dataset.h"
+#include "report/paint/pango_text_measurer.h"
 #include "report/report.h"
 
 namespace {

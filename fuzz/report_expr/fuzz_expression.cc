@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "report/expression.h"
+#include "report/expr/expression.h"
 
 namespace {
 

@@ -8,10 +8,10 @@
 #include <string>
 #include <string_view>
 
-#include "report/expr_value.h"
-#include "report/expression.h"
-#include "report/format_datetime.h"
-#include "report/format_number.h"
+#include "report/expr/expr_value.h"
+#include "report/expr/expression.h"
+#include "report/expr/format_datetime.h"
+#include "report/expr/format_number.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 9) return 0;

@@ -6,8 +6,9 @@
 #include <cstdint>
 #include <string_view>
 
-#include "report/layout.h"
-#include "report/template_reader.h"
+#include "report/layout/layout.h"
+#include "report/template/template_reader.h"
+#include "report/testing/fixed_width_measurer.h"
 
 namespace {
 

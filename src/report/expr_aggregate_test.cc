@@ -10,10 +10,11 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "report/expr_value.h"
-#include "report/format_number.h"
-#include "report/memory_dataset.h"
+#include "report/expr/expr_value.h"
+#include "report/expr/format_number.h"
+#include "report/testing/memory_dataset.h"
 #include "report/report.h"
+#include "report/testing/fixed_width_measurer.h"
 
 namespace report {
 namespace {

@@ -1,7 +1,7 @@
 #include "report/report.h"
 
-#include "report/pango_text_measurer.h"
-#include "report/template_reader.h"
+#include "report/paint/pango_text_measurer.h"
+#include "report/template/template_reader.h"
 
 namespace report {
 

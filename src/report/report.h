@@ -9,9 +9,9 @@
 #include <string>
 #include <string_view>
 
-#include "report/document.h"
-#include "report/layout.h"
-#include "report/model.h"
+#include "report/document/document.h"
+#include "report/layout/layout.h"
+#include "report/template/model.h"
 
 namespace report {
 

@@ -3,8 +3,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "report/memory_dataset.h"
-#include "report/template_reader.h"
+#include "report/testing/memory_dataset.h"
+#include "report/template/template_reader.h"
+#include "report/testing/fixed_width_measurer.h"
 
 namespace report {
 namespace {

@@ -24,9 +24,9 @@
 #include <string>
 
 #include "render_data.h"
-#include "report/expr_value.h"
-#include "report/exporter.h"
-#include "report/pango_text_measurer.h"
+#include "report/expr/expr_value.h"
+#include "report/export/exporter.h"
+#include "report/paint/pango_text_measurer.h"
 #include "report/report.h"
 
 namespace {

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "report/memory_dataset.h"
-#include "report/model.h"
+#include "report/testing/memory_dataset.h"
+#include "report/template/model.h"
 
 namespace render {
 

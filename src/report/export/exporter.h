@@ -1,0 +1,62 @@
+#pragma once
+
+// Exporters write laid-out pages to their destination. PDF and JPEG share
+// one page painter; only the cairo surface differs.
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <stdexcept>
+#include <string>
+
+#include "report/document/document.h"
+
+namespace report {
+
+// An export that could not be completed: a file that cannot be written, a
+// drawing failure. The message names the file.
+class ExportError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// Writes laid-out pages to their destination. Throws ExportError on failure.
+class Exporter {
+ public:
+  virtual ~Exporter() = default;
+  virtual void Export(const Document& doc) = 0;
+};
+
+struct PdfOptions {
+  std::string file_name;
+  // Document information. An empty title takes the document's own
+  // (ReportOptions.Name).
+  std::string title;
+  std::string author;
+  std::string subject;
+  std::string creator;
+  // The creation date written into the file. Two exports of the same
+  // document at the same clock reading give byte-identical files.
+  std::function<std::chrono::system_clock::time_point()> clock = [] { return std::chrono::system_clock::now(); };
+  // Pages' background pictures are painted only when set.
+  bool background = false;
+};
+
+struct JpegOptions {
+  // Page 1 goes to `file_name`; page n >= 2 to the same name with ".n"
+  // before the extension ("comprobante.2.jpg").
+  std::string file_name;
+  int quality = 90;  // 1..100
+  bool background = false;
+};
+
+// Both replace an existing file. Each file is written under a temporary
+// name in the same folder and renamed into place once complete, so a
+// failed export leaves the previous file untouched.
+std::unique_ptr<Exporter> MakePdfExporter(const PdfOptions& options);
+std::unique_ptr<Exporter> MakeJpegExporter(const JpegOptions& options);
+
+// The file a JPEG export writes page `page` (1-based) to.
+std::string JpegPageFileName(const std::string& file_name, int page);
+
+}  // namespace report

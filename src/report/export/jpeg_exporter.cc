@@ -1,0 +1,126 @@
+#include <algorithm>
+#include <cmath>
+#include <csetjmp>
+#include <cstddef>
+#include <cstdio>
+#include <cstdlib>
+
+#include <jpeglib.h>
+
+#include "report/export/export_file.h"
+#include "report/export/exporter.h"
+#include "report/paint/painter.h"
+
+namespace report {
+namespace {
+
+struct JpegErrorManager {
+  jpeg_error_mgr base;
+  std::jmp_buf jump;
+};
+
+void JpegErrorExit(j_common_ptr info) {
+  std::longjmp(reinterpret_cast<JpegErrorManager*>(info->err)->jump, 1);
+}
+
+// Compresses an RGB24 surface into `out` at 96 dpi. Kept free of objects
+// with destructors: libjpeg reports errors by longjmp.
+bool CompressPage(cairo_surface_t* surface, int quality, unsigned char** out, unsigned long* out_size) {
+  jpeg_compress_struct info;
+  JpegErrorManager error;
+  info.err = jpeg_std_error(&error.base);
+  error.base.error_exit = &JpegErrorExit;
+  if (setjmp(error.jump) != 0) {
+    jpeg_destroy_compress(&info);
+    return false;
+  }
+  jpeg_create_compress(&info);
+  jpeg_mem_dest(&info, out, out_size);
+  info.image_width = static_cast<JDIMENSION>(cairo_image_surface_get_width(surface));
+  info.image_height = static_cast<JDIMENSION>(cairo_image_surface_get_height(surface));
+  // cairo's RGB24 is a native-endian 0x00RRGGBB word.
+  const uint16_t probe = 1;
+  const bool little_endian = *reinterpret_cast<const uint8_t*>(&probe) == 1;
+  info.input_components = 4;
+  info.in_color_space = little_endian ? JCS_EXT_BGRX : JCS_EXT_XRGB;
+  jpeg_set_defaults(&info);
+  jpeg_set_quality(&info, quality, TRUE);
+  info.write_JFIF_header = TRUE;
+  info.density_unit = 1;  // dots per inch
+  info.X_density = 96;
+  info.Y_density = 96;
+  jpeg_start_compress(&info, TRUE);
+  unsigned char* pixels = cairo_image_surface_get_data(surface);
+  const int stride = cairo_image_surface_get_stride(surface);
+  while (info.next_scanline < info.image_height) {
+    JSAMPROW row = pixels + static_cast<size_t>(info.next_scanline) * stride;
+    jpeg_write_scanlines(&info, &row, 1);
+  }
+  jpeg_finish_compress(&info);
+  jpeg_destroy_compress(&info);
+  return true;
+}
+
+// libjpeg allocates the compressed bytes with malloc.
+void FreeJpegBytes(unsigned char* bytes) { std::free(bytes); }
+
+class JpegExporter : public Exporter {
+ public:
+  explicit JpegExporter(JpegOptions options) : options_(std::move(options)) {}
+
+  void Export(const Document& doc) override {
+    const int quality = std::clamp(options_.quality, 1, 100);
+    PagePainter painter(PaintOptions{options_.background});
+    // An empty report still gives one blank A4 page.
+    DocumentPage blank;
+    blank.width = 793.7;
+    blank.height = 1122.5;
+    const size_t count = std::max<size_t>(doc.pages.size(), 1);
+    // One page at a time: each page's pixels are freed before the next.
+    for (size_t i = 0; i < count; ++i) {
+      const DocumentPage& page = doc.pages.empty() ? blank : doc.pages[i];
+      const std::string name = JpegPageFileName(options_.file_name, static_cast<int>(i) + 1);
+      const int width = std::max(1, static_cast<int>(std::lround(page.width)));
+      const int height = std::max(1, static_cast<int>(std::lround(page.height)));
+      CairoSurfacePtr surface(cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height));
+      CairoPtr cr(cairo_create(surface.get()));
+      painter.Paint(cr.get(), page);
+      cr.reset();
+      cairo_surface_flush(surface.get());
+      if (cairo_surface_status(surface.get()) != CAIRO_STATUS_SUCCESS) {
+        throw ExportError("No se puede exportar a JPEG \"" + name +
+                          "\": " + cairo_status_to_string(cairo_surface_status(surface.get())));
+      }
+      unsigned char* bytes = nullptr;
+      unsigned long size = 0;
+      const bool compressed = CompressPage(surface.get(), quality, &bytes, &size);
+      std::unique_ptr<unsigned char, Deleter<&FreeJpegBytes>> owned(bytes);
+      if (!compressed) throw ExportError("No se puede exportar a JPEG \"" + name + "\"");
+      ExportFile file(name);
+      file.Write(bytes, size);
+      file.Commit();
+    }
+  }
+
+ private:
+  JpegOptions options_;
+};
+
+}  // namespace
+
+std::string JpegPageFileName(const std::string& file_name, int page) {
+  if (page <= 1) return file_name;
+  const size_t slash = file_name.find_last_of('/');
+  const size_t dot = file_name.find_last_of('.');
+  const std::string suffix = "." + std::to_string(page);
+  if (dot == std::string::npos || (slash != std::string::npos && dot < slash) || dot == slash + 1) {
+    return file_name + suffix;
+  }
+  return file_name.substr(0, dot) + suffix + file_name.substr(dot);
+}
+
+std::unique_ptr<Exporter> MakeJpegExporter(const JpegOptions& options) {
+  return std::make_unique<JpegExporter>(options);
+}
+
+}  // namespace report

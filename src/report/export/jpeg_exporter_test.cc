@@ -1,0 +1,111 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <array>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+
+#include "report/export/export_test_support.h"
+#include "report/export/exporter.h"
+#include "report/paint/painter.h"
+#include "report/paint/picture_decoder.h"
+
+namespace report {
+namespace {
+
+namespace fs = std::filesystem;
+using ::report::testing::CommandOutput;
+using ::report::testing::ReadFileBytes;
+using ::testing::HasSubstr;
+using ::testing::StartsWith;
+
+// `pages` A4 pages, each with a red block at (100, 200) and its number.
+Document Pages(int pages) {
+  Document doc;
+  for (int i = 1; i <= pages; ++i) {
+    DocumentPage page;
+    page.width = 210 * kPixelsPerMm;
+    page.height = 297 * kPixelsPerMm;
+    Item block;
+    block.box = {100, 200, 100, 50};
+    block.fill.back = Color::Rgb(255, 0, 0);
+    page.items.push_back(block);
+    Item text;
+    text.box = {40, 40, 300, 20};
+    text.content = TextItem{"Página " + std::to_string(i), TextStyle{}, true};
+    page.items.push_back(text);
+    doc.pages.push_back(page);
+  }
+  return doc;
+}
+
+using JpegExporterTest = report::testing::ScratchFolderTest;
+
+TEST(JpegPageFileNameTest, PagesAfterTheFirstGetTheirNumberBeforeTheExtension) {
+  struct Case {
+    const char* file;
+    int page;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"out/comprobante.jpg", 1, "out/comprobante.jpg"},
+      {"out/comprobante.jpg", 2, "out/comprobante.2.jpg"},
+      {"out/comprobante.jpg", 12, "out/comprobante.12.jpg"},
+      {"out/alb.2024.jpg", 3, "out/alb.2024.3.jpg"},
+      {"out/sin_extension", 2, "out/sin_extension.2"},
+      {"dir.d/sin_extension", 2, "dir.d/sin_extension.2"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    EXPECT_EQ(JpegPageFileName(c.file, c.page), c.expected);
+  }
+}
+
+TEST_F(JpegExporterTest, WritesOneImagePerPageAt96Dpi) {
+  const fs::path first = dir_ / "comprobante.jpg";
+  std::ofstream(first) << "an older export";
+  JpegOptions options;
+  options.file_name = first.string();
+  MakeJpegExporter(options)->Export(Pages(3));
+
+  for (const char* name : {"comprobante.jpg", "comprobante.2.jpg", "comprobante.3.jpg"}) {
+    SCOPED_TRACE(name);
+    EXPECT_THAT(ReadFileBytes(dir_ / name), StartsWith("\xFF\xD8"));
+    const std::string description = CommandOutput("file '" + (dir_ / name).string() + "'");
+    EXPECT_THAT(description, HasSubstr("JFIF standard"));
+    EXPECT_THAT(description, HasSubstr("density 96x96"));
+    EXPECT_THAT(description, HasSubstr("794x1123"));
+  }
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 3);
+
+  // The page reads back with the red block where it was painted.
+  const std::string bytes = ReadFileBytes(dir_ / "comprobante.2.jpg");
+  CairoSurfacePtr image = DecodePicture(bytes);
+  ASSERT_TRUE(image);
+  cairo_surface_flush(image.get());
+  const auto pixel = [&](int x, int y) {
+    const unsigned char* data = cairo_image_surface_get_data(image.get());
+    return *reinterpret_cast<const uint32_t*>(data + y * cairo_image_surface_get_stride(image.get()) + x * 4);
+  };
+  const uint32_t inside = pixel(150, 225), outside = pixel(150, 300);
+  EXPECT_GT((inside >> 16) & 0xFF, 240u);
+  EXPECT_LT((inside >> 8) & 0xFF, 16u);
+  EXPECT_GT(outside & 0xFF, 240u);
+}
+
+TEST_F(JpegExporterTest, FolderThatCannotBeWrittenRaisesAnErrorNamingTheFile) {
+  const fs::path file = dir_ / "missing" / "comprobante.jpg";
+  JpegOptions options;
+  options.file_name = file.string();
+  EXPECT_THAT([&] { MakeJpegExporter(options)->Export(Pages(1)); },
+              ::testing::ThrowsMessage<ExportError>(::testing::StrEq(
+                  "No se puede escribir el archivo \"" + file.string() + "\": No such file or directory")));
+}
+
+}  // namespace
+}  // namespace report

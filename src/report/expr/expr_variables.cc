@@ -1,0 +1,65 @@
+#include "report/expr/expr_variables.h"
+
+#include <cctype>
+
+namespace report {
+namespace {
+
+std::string Key(const std::string& name) {
+  std::string key = name;
+  for (char& c : key) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return key;
+}
+
+// Clears the recursion mark however the evaluation ends.
+class EvaluatingMark {
+ public:
+  explicit EvaluatingMark(bool& flag) : flag_(flag) { flag_ = true; }
+  ~EvaluatingMark() { flag_ = false; }
+  EvaluatingMark(const EvaluatingMark&) = delete;
+  EvaluatingMark& operator=(const EvaluatingMark&) = delete;
+
+ private:
+  bool& flag_;
+};
+
+}  // namespace
+
+void ReportVariables::Set(const std::string& name, const std::string& expression) {
+  Entry& entry = entries_[Key(name)];
+  entry.name = name;
+  entry.text = expression;
+  entry.compiled.reset();
+}
+
+bool ReportVariables::Has(const std::string& name) const { return Find(name) != nullptr; }
+
+void ReportVariables::Clear() { entries_.clear(); }
+
+const ReportVariables::Entry* ReportVariables::Find(const std::string& name) const {
+  auto it = entries_.find(Key(name));
+  return it == entries_.end() ? nullptr : &it->second;
+}
+
+bool ReportVariables::Evaluate(const std::string& name, ExpressionContext& context, Value& out) const {
+  const Entry* entry = Find(name);
+  if (!entry) return false;
+  if (entry->text.find_first_not_of(" \t\r\n") == std::string::npos) {
+    out = Value();
+    return true;
+  }
+  if (entry->evaluating)
+    throw ExpressionError("Variable \"" + entry->name + "\" refers to itself");
+  EvaluatingMark mark(entry->evaluating);
+  try {
+    if (!entry->compiled) entry->compiled = Expression::Compile(entry->text);
+    out = entry->compiled->Evaluate(context);
+  } catch (const ExpressionError& e) {
+    std::string message = e.what();
+    if (message.rfind("Variable \"", 0) == 0) throw;
+    throw ExpressionError("Variable \"" + entry->name + "\": " + message);
+  }
+  return true;
+}
+
+}  // namespace report

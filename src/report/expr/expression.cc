@@ -1,0 +1,816 @@
+#include "report/expr/expression.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <limits>
+#include <utility>
+
+#include "platform/codepage.h"
+#include "report/expr/expr_functions.h"
+#include "report/expr/expr_value.h"
+
+// The expression language: Pascal expressions over report values.
+//
+//   expression := simple { ("=" | "<>" | "<" | ">" | "<=" | ">=") simple | "in" "[" list "]" }
+//   simple     := term { ("+" | "-" | "or" | "xor") term }
+//   term       := factor { ("*" | "/" | "div" | "mod" | "and" | "shl" | "shr") factor }
+//   factor     := ("not" | "-" | "+") factor | primary
+//   primary    := number | string | True | False | Null | "(" expression ")"
+//               | "[" expression {"," expression} "]"      (Format's argument list)
+//               | "<" reference ">" | name "." '"' field '"' | name "." property
+//               | name "(" arguments ")" | name
+//
+// Names and keywords ignore letter case. Strings are 'text' with '' for a
+// quote, joined to #13-style character codes ('a'#13#10'b'). Numbers are
+// 12, 1.5, 1.5E3 or $FF. Relational operators bind weakest, as in Pascal:
+// "<a> > 1 and <b> > 2" needs its parentheses.
+
+namespace report {
+namespace {
+
+constexpr int kMaxHeight = 200;  // deeper trees are refused (stack safety)
+
+bool EqualsNoCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
+      return false;
+  return true;
+}
+
+std::string Quoted(std::string_view text) { return "\"" + std::string(text) + "\""; }
+
+// ---- Tree -------------------------------------------------------------------
+
+class Node {
+ public:
+  virtual ~Node() = default;
+  virtual Value Evaluate(ExpressionContext& context) const = 0;
+  virtual void CollectAggregates(std::vector<const AggregateRef*>&) const {}
+  int height = 1;
+};
+
+using NodePtr = std::unique_ptr<Node>;
+
+class Literal : public Node {
+ public:
+  explicit Literal(Value value) : value_(std::move(value)) {}
+  Value Evaluate(ExpressionContext&) const override { return value_; }
+
+ private:
+  Value value_;
+};
+
+class FieldNode : public Node {
+ public:
+  FieldNode(std::string dataset, std::string field)
+      : dataset_(std::move(dataset)), field_(std::move(field)) {}
+  Value Evaluate(ExpressionContext& context) const override {
+    Value out;
+    if (!context.Field(dataset_, field_, out))
+      throw ExpressionError("Unknown field " + dataset_ + "." + Quoted(field_));
+    return out;
+  }
+
+ private:
+  std::string dataset_, field_;
+};
+
+// A bare name or <Name>: a variable of the context, else a library function
+// without arguments (Date, Now...), else a script function.
+class NameNode : public Node {
+ public:
+  explicit NameNode(std::string name) : name_(std::move(name)), function_(FindFunction(name_)) {
+    if (function_ && function_->min_arguments > 0) function_ = nullptr;
+  }
+  Value Evaluate(ExpressionContext& context) const override {
+    Value out;
+    if (context.Variable(name_, out)) return out;
+    if (function_) return function_->call({}, context);
+    if (context.CallFunction(name_, {}, out)) return out;
+    throw ExpressionError("Unknown variable " + Quoted(name_));
+  }
+
+ private:
+  std::string name_;
+  const FunctionInfo* function_;
+};
+
+class PropertyNode : public Node {
+ public:
+  PropertyNode(std::string object, std::string property)
+      : object_(std::move(object)), property_(std::move(property)) {}
+  Value Evaluate(ExpressionContext& context) const override {
+    Value out;
+    if (!context.ObjectProperty(object_, property_, out))
+      throw ExpressionError("Unknown object property " + Quoted(object_ + "." + property_));
+    return out;
+  }
+
+ private:
+  std::string object_, property_;
+};
+
+class UnaryNode : public Node {
+ public:
+  UnaryNode(char op, NodePtr operand) : op_(op), operand_(std::move(operand)) {
+    height = operand_->height + 1;
+  }
+  Value Evaluate(ExpressionContext& context) const override {
+    Value v = operand_->Evaluate(context);
+    if (IsNull(v)) return v;
+    const auto& regional = context.Regional();
+    if (op_ == '!') {
+      if (const auto* b = std::get_if<bool>(&v)) return !*b;
+      if (const auto* i = std::get_if<int64_t>(&v)) return ~*i;
+      if (const auto* s = std::get_if<std::string>(&v)) {
+        if (EqualsNoCase(*s, "True") || EqualsNoCase(*s, "False")) return !IsTrue(v);
+      }
+      return ~ToInteger(v, regional);
+    }
+    if (op_ == '+') return IsNumber(v) || std::holds_alternative<DateTime>(v) ? v : Value(ToDouble(v, regional));
+    if (const auto* i = std::get_if<int64_t>(&v)) {
+      if (*i == std::numeric_limits<int64_t>::min()) return -static_cast<double>(*i);
+      return -*i;
+    }
+    return -ToDouble(v, regional);
+  }
+  void CollectAggregates(std::vector<const AggregateRef*>& out) const override {
+    operand_->CollectAggregates(out);
+  }
+
+ private:
+  char op_;  // '-', '+', '!' (not)
+  NodePtr operand_;
+};
+
+// Operators as one character: + - * / d(div) m(mod) &(and) |(or) ^(xor)
+// l(shl) r(shr) = #(<>) < > L(<=) G(>=).
+class BinaryNode : public Node {
+ public:
+  BinaryNode(char op, NodePtr left, NodePtr right)
+      : op_(op), left_(std::move(left)), right_(std::move(right)) {
+    height = std::max(left_->height, right_->height) + 1;
+  }
+  Value Evaluate(ExpressionContext& context) const override {
+    const auto& regional = context.Regional();
+    Value a = left_->Evaluate(context);
+    // Boolean and/or stop early, as compiled Pascal does.
+    if (const auto* b = std::get_if<bool>(&a)) {
+      if (op_ == '&' && !*b) return false;
+      if (op_ == '|' && *b) return true;
+    }
+    Value b = right_->Evaluate(context);
+    switch (op_) {
+      case '=': return Compare(a, b, regional) == 0;
+      case '#': return Compare(a, b, regional) != 0;
+      case '<': return !IsNull(a) && !IsNull(b) && Compare(a, b, regional) < 0;
+      case '>': return !IsNull(a) && !IsNull(b) && Compare(a, b, regional) > 0;
+      case 'L': return !IsNull(a) && !IsNull(b) && Compare(a, b, regional) <= 0;
+      case 'G': return !IsNull(a) && !IsNull(b) && Compare(a, b, regional) >= 0;
+      default: return Arithmetic(op_, a, b, regional);
+    }
+  }
+  void CollectAggregates(std::vector<const AggregateRef*>& out) const override {
+    left_->CollectAggregates(out);
+    right_->CollectAggregates(out);
+  }
+
+ private:
+  char op_;
+  NodePtr left_, right_;
+};
+
+// "[a, b]": Format's argument list. Alone it is its only element.
+class ListNode : public Node {
+ public:
+  explicit ListNode(std::vector<NodePtr> items) : items_(std::move(items)) {
+    for (const auto& item : items_) height = std::max(height, item->height + 1);
+  }
+  Value Evaluate(ExpressionContext& context) const override {
+    if (items_.size() != 1) throw ExpressionError("A list of values is not a value");
+    return items_[0]->Evaluate(context);
+  }
+  void EvaluateAll(ExpressionContext& context, std::vector<Value>& out) const {
+    for (const auto& item : items_) out.push_back(item->Evaluate(context));
+  }
+  void CollectAggregates(std::vector<const AggregateRef*>& out) const override {
+    for (const auto& item : items_) item->CollectAggregates(out);
+  }
+
+ private:
+  std::vector<NodePtr> items_;
+};
+
+// `x in [a, b, c]`: true when x equals one of the items.
+class InNode : public Node {
+ public:
+  InNode(NodePtr value, std::unique_ptr<ListNode> set) : value_(std::move(value)), set_(std::move(set)) {
+    height = std::max(value_->height, set_->height) + 1;
+  }
+  Value Evaluate(ExpressionContext& context) const override {
+    Value v = value_->Evaluate(context);
+    if (IsNull(v)) return false;
+    std::vector<Value> items;
+    set_->EvaluateAll(context, items);
+    for (const Value& item : items)
+      if (!IsNull(item) && Compare(v, item, context.Regional()) == 0) return true;
+    return false;
+  }
+  void CollectAggregates(std::vector<const AggregateRef*>& out) const override {
+    value_->CollectAggregates(out);
+    set_->CollectAggregates(out);
+  }
+
+ private:
+  NodePtr value_;
+  std::unique_ptr<ListNode> set_;
+};
+
+class CallNode : public Node {
+ public:
+  CallNode(std::string name, const FunctionInfo* function, std::vector<NodePtr> arguments)
+      : name_(std::move(name)), function_(function), arguments_(std::move(arguments)) {
+    for (const auto& a : arguments_) height = std::max(height, a->height + 1);
+  }
+  Value Evaluate(ExpressionContext& context) const override {
+    std::vector<Value> values;
+    values.reserve(arguments_.size());
+    for (const auto& a : arguments_) {
+      // A list argument spreads into the call: Format('%d %d', [a, b]).
+      if (const auto* list = dynamic_cast<const ListNode*>(a.get())) {
+        list->EvaluateAll(context, values);
+      } else {
+        values.push_back(a->Evaluate(context));
+      }
+    }
+    if (function_) return function_->call(values, context);
+    Value out;
+    if (context.CallFunction(name_, values, out)) return out;
+    throw ExpressionError("Unknown function " + Quoted(name_));
+  }
+  void CollectAggregates(std::vector<const AggregateRef*>& out) const override {
+    for (const auto& a : arguments_) a->CollectAggregates(out);
+  }
+
+ private:
+  std::string name_;
+  const FunctionInfo* function_;  // null: asked of the context
+  std::vector<NodePtr> arguments_;
+};
+
+// IIF(condition, when_true, when_false) evaluates only the branch it takes.
+class IifNode : public Node {
+ public:
+  IifNode(NodePtr condition, NodePtr when_true, NodePtr when_false)
+      : condition_(std::move(condition)), true_(std::move(when_true)), false_(std::move(when_false)) {
+    height = std::max({condition_->height, true_->height, false_->height}) + 1;
+  }
+  Value Evaluate(ExpressionContext& context) const override {
+    return IsTrue(condition_->Evaluate(context)) ? true_->Evaluate(context) : false_->Evaluate(context);
+  }
+  void CollectAggregates(std::vector<const AggregateRef*>& out) const override {
+    condition_->CollectAggregates(out);
+    true_->CollectAggregates(out);
+    false_->CollectAggregates(out);
+  }
+
+ private:
+  NodePtr condition_, true_, false_;
+};
+
+class AggregateNode : public Node {
+ public:
+  explicit AggregateNode(AggregateRef ref) : ref_(std::move(ref)) {}
+  Value Evaluate(ExpressionContext& context) const override { return context.Aggregate(ref_); }
+  void CollectAggregates(std::vector<const AggregateRef*>& out) const override {
+    out.push_back(&ref_);
+    if (ref_.argument) {
+      for (const AggregateRef* inner : ref_.argument->Aggregates()) out.push_back(inner);
+    }
+  }
+
+ private:
+  AggregateRef ref_;
+};
+
+// ---- Compiled expression ----------------------------------------------------
+
+class CompiledExpression : public Expression {
+ public:
+  CompiledExpression(std::string source, NodePtr root)
+      : source_(std::move(source)), root_(std::move(root)) {}
+  Value Evaluate(ExpressionContext& context) const override {
+    try {
+      return root_->Evaluate(context);
+    } catch (const ExpressionError& e) {
+      throw ExpressionError(std::string(e.what()) + " in expression " + Quoted(source_));
+    }
+  }
+  const std::string& source() const override { return source_; }
+  std::vector<const AggregateRef*> Aggregates() const override {
+    std::vector<const AggregateRef*> out;
+    root_->CollectAggregates(out);
+    return out;
+  }
+
+ private:
+  std::string source_;
+  NodePtr root_;
+};
+
+// ---- Parser -------------------------------------------------------------------
+
+bool IsNameStart(char c) {
+  unsigned char u = static_cast<unsigned char>(c);
+  return std::isalpha(u) || c == '_' || u >= 0x80;
+}
+
+bool IsNameChar(char c) {
+  return IsNameStart(c) || std::isdigit(static_cast<unsigned char>(c));
+}
+
+const char* const kAggregates[] = {"SUM", "COUNT", "AVG", "MIN", "MAX"};
+
+class Parser {
+ public:
+  explicit Parser(std::string_view source) : text_(source) {}
+
+  NodePtr ParseWhole() {
+    NodePtr node = ParseExpression();
+    SkipBlanks();
+    if (pos_ < text_.size()) Fail("Unexpected " + Quoted(text_.substr(pos_, 1)));
+    return node;
+  }
+
+ private:
+  [[noreturn]] void Fail(const std::string& what) const {
+    throw ExpressionError(what + " at position " + std::to_string(pos_ + 1));
+  }
+
+  NodePtr Checked(NodePtr node) const {
+    if (node->height > kMaxHeight) Fail("Expression nested too deeply");
+    return node;
+  }
+
+  void SkipBlanks() {
+    while (pos_ < text_.size()) {
+      unsigned char c = static_cast<unsigned char>(text_[pos_]);
+      if (c <= ' ') {
+        ++pos_;
+      } else if (c == '{') {  // Pascal comment
+        size_t end = text_.find('}', pos_);
+        pos_ = end == std::string_view::npos ? text_.size() : end + 1;
+      } else {
+        break;
+      }
+    }
+  }
+
+  bool AtChar(char c) {
+    SkipBlanks();
+    return pos_ < text_.size() && text_[pos_] == c;
+  }
+
+  bool TakeChar(char c) {
+    if (!AtChar(c)) return false;
+    ++pos_;
+    return true;
+  }
+
+  void Expect(char c) {
+    if (!TakeChar(c)) {
+      if (pos_ >= text_.size()) Fail(std::string("Missing '") + c + "'");
+      Fail(std::string("Expected '") + c + "' instead of " + Quoted(text_.substr(pos_, 1)));
+    }
+  }
+
+  // A keyword operator (div, mod, and...) at the current position.
+  bool TakeWord(std::string_view word) {
+    SkipBlanks();
+    if (text_.size() - pos_ < word.size()) return false;
+    if (!EqualsNoCase(text_.substr(pos_, word.size()), word)) return false;
+    size_t after = pos_ + word.size();
+    if (after < text_.size() && IsNameChar(text_[after])) return false;
+    pos_ = after;
+    return true;
+  }
+
+  NodePtr ParseExpression() {
+    if (++depth_ > kMaxHeight) Fail("Expression nested too deeply");
+    NodePtr left = ParseSimple();
+    for (;;) {
+      SkipBlanks();
+      char op = 0;
+      if (pos_ < text_.size()) {
+        char c = text_[pos_];
+        char next = pos_ + 1 < text_.size() ? text_[pos_ + 1] : 0;
+        if (c == '=') {
+          op = '=';
+          pos_ += 1;
+        } else if (c == '<' && next == '>') {
+          op = '#';
+          pos_ += 2;
+        } else if (c == '<' && next == '=') {
+          op = 'L';
+          pos_ += 2;
+        } else if (c == '>' && next == '=') {
+          op = 'G';
+          pos_ += 2;
+        } else if (c == '<' || c == '>') {
+          op = c;
+          pos_ += 1;
+        }
+      }
+      if (!op && TakeWord("in")) {
+        if (!TakeChar('[')) Fail("Expected '[' after in");
+        std::vector<NodePtr> items;
+        if (!TakeChar(']')) {
+          do {
+            items.push_back(ParseExpression());
+          } while (TakeChar(','));
+          Expect(']');
+        }
+        left = Checked(std::make_unique<InNode>(std::move(left), std::make_unique<ListNode>(std::move(items))));
+        continue;
+      }
+      if (!op) break;
+      left = Checked(std::make_unique<BinaryNode>(op, std::move(left), ParseSimple()));
+    }
+    --depth_;
+    return left;
+  }
+
+  NodePtr ParseSimple() {
+    NodePtr left = ParseTerm();
+    for (;;) {
+      char op = 0;
+      if (TakeChar('+')) {
+        op = '+';
+      } else if (TakeChar('-')) {
+        op = '-';
+      } else if (TakeWord("or")) {
+        op = '|';
+      } else if (TakeWord("xor")) {
+        op = '^';
+      }
+      if (!op) return left;
+      left = Checked(std::make_unique<BinaryNode>(op, std::move(left), ParseTerm()));
+    }
+  }
+
+  NodePtr ParseTerm() {
+    NodePtr left = ParseFactor();
+    for (;;) {
+      char op = 0;
+      if (TakeChar('*')) {
+        op = '*';
+      } else if (AtChar('/') && !(pos_ + 1 < text_.size() && text_[pos_ + 1] == '/')) {
+        ++pos_;
+        op = '/';
+      } else if (TakeWord("div")) {
+        op = 'd';
+      } else if (TakeWord("mod")) {
+        op = 'm';
+      } else if (TakeWord("and")) {
+        op = '&';
+      } else if (TakeWord("shl")) {
+        op = 'l';
+      } else if (TakeWord("shr")) {
+        op = 'r';
+      }
+      if (!op) return left;
+      left = Checked(std::make_unique<BinaryNode>(op, std::move(left), ParseFactor()));
+    }
+  }
+
+  NodePtr ParseFactor() {
+    if (++depth_ > kMaxHeight) Fail("Expression nested too deeply");
+    NodePtr node;
+    if (TakeWord("not")) {
+      node = Checked(std::make_unique<UnaryNode>('!', ParseFactor()));
+    } else if (TakeChar('-')) {
+      node = Checked(std::make_unique<UnaryNode>('-', ParseFactor()));
+    } else if (TakeChar('+')) {
+      node = Checked(std::make_unique<UnaryNode>('+', ParseFactor()));
+    } else {
+      node = ParsePrimary();
+    }
+    --depth_;
+    return node;
+  }
+
+  NodePtr ParsePrimary() {
+    SkipBlanks();
+    if (pos_ >= text_.size()) Fail("Missing operand");
+    char c = text_[pos_];
+    if (c == '(') {
+      ++pos_;
+      NodePtr inner = ParseExpression();
+      Expect(')');
+      return inner;
+    }
+    if (c == '[') {
+      ++pos_;
+      std::vector<NodePtr> items;
+      if (!TakeChar(']')) {
+        do {
+          items.push_back(ParseExpression());
+        } while (TakeChar(','));
+        Expect(']');
+      }
+      return Checked(std::make_unique<ListNode>(std::move(items)));
+    }
+    if (c == '\'' || c == '#') return std::make_unique<Literal>(ParseString());
+    if (std::isdigit(static_cast<unsigned char>(c)) || c == '$') return ParseNumber();
+    if (c == '<') return ParseAngleReference();
+    if (c == '"') {
+      // "Field" alone: not a value of this language.
+      Fail("Unexpected " + Quoted(text_.substr(pos_, 1)));
+    }
+    if (IsNameStart(c)) return ParseName();
+    Fail("Unexpected " + Quoted(text_.substr(pos_, 1)));
+  }
+
+  std::string ParseString() {
+    std::string out;
+    for (;;) {
+      if (pos_ < text_.size() && text_[pos_] == '\'') {
+        ++pos_;
+        for (;;) {
+          if (pos_ >= text_.size()) Fail("Unterminated string");
+          char ch = text_[pos_++];
+          if (ch == '\'') {
+            if (pos_ < text_.size() && text_[pos_] == '\'') {
+              out += '\'';
+              ++pos_;
+              continue;
+            }
+            break;
+          }
+          out += ch;
+        }
+      } else if (pos_ < text_.size() && text_[pos_] == '#') {
+        ++pos_;
+        uint32_t code = 0;
+        bool hex = pos_ < text_.size() && text_[pos_] == '$';
+        if (hex) ++pos_;
+        size_t start = pos_;
+        while (pos_ < text_.size() && (hex ? std::isxdigit(static_cast<unsigned char>(text_[pos_]))
+                                           : std::isdigit(static_cast<unsigned char>(text_[pos_])))) {
+          char d = text_[pos_++];
+          int v = std::isdigit(static_cast<unsigned char>(d)) ? d - '0' : std::tolower(d) - 'a' + 10;
+          code = code * (hex ? 16 : 10) + static_cast<uint32_t>(v);
+          if (code > 0x10FFFF) Fail("Character code out of range");
+        }
+        if (pos_ == start) Fail("Character code expected after '#'");
+        if (code >= 0xD800 && code <= 0xDFFF) code = 0xFFFD;
+        platform::AppendUtf8(out, code);
+      } else {
+        return out;
+      }
+    }
+  }
+
+  NodePtr ParseNumber() {
+    size_t start = pos_;
+    if (text_[pos_] == '$') {
+      ++pos_;
+      while (pos_ < text_.size() && std::isxdigit(static_cast<unsigned char>(text_[pos_]))) ++pos_;
+      auto value = TextToInteger(text_.substr(start, pos_ - start));
+      if (!value) Fail("Bad hexadecimal number");
+      return std::make_unique<Literal>(*value);
+    }
+    bool real = false;
+    while (pos_ < text_.size() && std::isdigit(static_cast<unsigned char>(text_[pos_]))) ++pos_;
+    if (pos_ + 1 < text_.size() && text_[pos_] == '.' &&
+        std::isdigit(static_cast<unsigned char>(text_[pos_ + 1]))) {
+      real = true;
+      ++pos_;
+      while (pos_ < text_.size() && std::isdigit(static_cast<unsigned char>(text_[pos_]))) ++pos_;
+    }
+    if (pos_ < text_.size() && (text_[pos_] == 'e' || text_[pos_] == 'E')) {
+      size_t save = pos_++;
+      if (pos_ < text_.size() && (text_[pos_] == '+' || text_[pos_] == '-')) ++pos_;
+      if (pos_ < text_.size() && std::isdigit(static_cast<unsigned char>(text_[pos_]))) {
+        real = true;
+        while (pos_ < text_.size() && std::isdigit(static_cast<unsigned char>(text_[pos_]))) ++pos_;
+      } else {
+        pos_ = save;
+      }
+    }
+    std::string_view digits = text_.substr(start, pos_ - start);
+    if (!real) {
+      if (auto value = TextToInteger(digits)) return std::make_unique<Literal>(*value);
+    }
+    platform::RegionalFormats point;
+    point.decimal_separator = ".";
+    auto value = TextToNumber(digits, point);
+    if (!value) Fail("Bad number " + Quoted(digits));
+    return std::make_unique<Literal>(*value);
+  }
+
+  // <DS."Field">, <DS.Field>, <Variable>, <Page#>. The name runs to the
+  // closing '>' (quoted parts may hold anything but '"').
+  NodePtr ParseAngleReference() {
+    size_t start = ++pos_;
+    bool in_quote = false;
+    while (pos_ < text_.size() && (in_quote || text_[pos_] != '>')) {
+      if (text_[pos_] == '"') in_quote = !in_quote;
+      ++pos_;
+    }
+    if (pos_ >= text_.size()) Fail("Missing '>'");
+    std::string_view inside = text_.substr(start, pos_ - start);
+    ++pos_;
+    size_t quote = inside.find("\"");
+    if (quote != std::string_view::npos) {
+      if (quote == 0 || inside[quote - 1] != '.' || inside.back() != '"' || inside.size() - quote < 2)
+        Fail("Bad field reference " + Quoted(inside));
+      std::string dataset(inside.substr(0, quote - 1));
+      std::string field(inside.substr(quote + 1, inside.size() - quote - 2));
+      if (dataset.empty()) Fail("Bad field reference " + Quoted(inside));
+      return std::make_unique<FieldNode>(std::move(dataset), std::move(field));
+    }
+    size_t dot = inside.find('.');
+    if (dot != std::string_view::npos && dot > 0 && dot + 1 < inside.size())
+      return std::make_unique<FieldNode>(std::string(inside.substr(0, dot)),
+                                         std::string(inside.substr(dot + 1)));
+    std::string name(inside);
+    while (!name.empty() && name.back() == ' ') name.pop_back();
+    while (!name.empty() && name.front() == ' ') name.erase(0, 1);
+    if (name.empty()) Fail("Empty reference <>");
+    return std::make_unique<NameNode>(std::move(name));
+  }
+
+  std::string ReadName() {
+    size_t start = pos_;
+    while (pos_ < text_.size() && IsNameChar(text_[pos_])) ++pos_;
+    // Page#, Line#, TotalPages#: a '#' that is not a character code.
+    if (pos_ < text_.size() && text_[pos_] == '#' &&
+        !(pos_ + 1 < text_.size() &&
+          (std::isdigit(static_cast<unsigned char>(text_[pos_ + 1])) || text_[pos_ + 1] == '$')))
+      ++pos_;
+    return std::string(text_.substr(start, pos_ - start));
+  }
+
+  NodePtr ParseName() {
+    std::string name = ReadName();
+    if (EqualsNoCase(name, "True")) return std::make_unique<Literal>(true);
+    if (EqualsNoCase(name, "False")) return std::make_unique<Literal>(false);
+    if (EqualsNoCase(name, "Null") || EqualsNoCase(name, "nil")) return std::make_unique<Literal>(Value());
+    if (pos_ < text_.size() && text_[pos_] == '.') {
+      ++pos_;
+      if (pos_ < text_.size() && text_[pos_] == '"') {
+        size_t end = text_.find('"', pos_ + 1);
+        if (end == std::string_view::npos) Fail("Unterminated field name");
+        std::string field(text_.substr(pos_ + 1, end - pos_ - 1));
+        pos_ = end + 1;
+        return std::make_unique<FieldNode>(std::move(name), std::move(field));
+      }
+      std::string property;
+      for (;;) {
+        if (pos_ >= text_.size() || !IsNameStart(text_[pos_])) Fail("Property name expected");
+        property += ReadName();
+        if (pos_ < text_.size() && text_[pos_] == '.') {
+          property += '.';
+          ++pos_;
+          continue;
+        }
+        break;
+      }
+      return std::make_unique<PropertyNode>(std::move(name), std::move(property));
+    }
+    if (!AtChar('(')) return std::make_unique<NameNode>(std::move(name));
+    ++pos_;
+    return ParseCall(std::move(name));
+  }
+
+  std::vector<NodePtr> ParseArguments() {
+    std::vector<NodePtr> arguments;
+    if (TakeChar(')')) return arguments;
+    do {
+      arguments.push_back(ParseExpression());
+    } while (TakeChar(','));
+    Expect(')');
+    return arguments;
+  }
+
+  // A band name written as the second argument of an aggregate: a bare
+  // name, or a quoted one.
+  bool TryBandName(std::string& band, bool quoted_allowed) {
+    SkipBlanks();
+    size_t save = pos_;
+    if (quoted_allowed && pos_ < text_.size() && text_[pos_] == '\'') {
+      band = ParseString();
+    } else if (pos_ < text_.size() && IsNameStart(text_[pos_])) {
+      band = ReadName();
+    } else {
+      return false;
+    }
+    if (AtChar(',') || AtChar(')')) return true;
+    pos_ = save;
+    band.clear();
+    return false;
+  }
+
+  NodePtr ParseCall(std::string name) {
+    for (const char* aggregate : kAggregates) {
+      if (!EqualsNoCase(name, aggregate)) continue;
+      size_t save = pos_;
+      if (NodePtr node = ParseAggregate(aggregate, name)) return node;
+      pos_ = save;  // Min(a, b) and Max(a, b) of two values
+    }
+    if (EqualsNoCase(name, "IIF")) {
+      std::vector<NodePtr> arguments = ParseArguments();
+      if (arguments.size() != 3) Fail("IIF needs 3 arguments");
+      return Checked(std::make_unique<IifNode>(std::move(arguments[0]), std::move(arguments[1]),
+                                               std::move(arguments[2])));
+    }
+    const FunctionInfo* function = FindFunction(name);
+    std::vector<NodePtr> arguments = ParseArguments();
+    if (function && (static_cast<int>(arguments.size()) < function->min_arguments ||
+                     static_cast<int>(arguments.size()) > function->max_arguments))
+      Fail("Wrong number of arguments for " + std::string(function->name));
+    return Checked(std::make_unique<CallNode>(std::move(name), function, std::move(arguments)));
+  }
+
+  // SUM(expr[, band[, flags]]), COUNT(band[, flags]), AVG, MIN, MAX. Returns
+  // null for MIN/MAX calls that are the two-value functions.
+  NodePtr ParseAggregate(const char* function, const std::string& written) {
+    AggregateRef ref;
+    ref.function = function;
+    size_t start = pos_;
+    bool is_count = ref.function == "COUNT";
+    bool two_value_function = ref.function == "MIN" || ref.function == "MAX";
+    if (is_count) {
+      if (!AtChar(')') && !TryBandName(ref.band, true)) Fail("COUNT needs a band name");
+    } else {
+      size_t argument_start = pos_;
+      NodePtr argument = ParseExpression();
+      std::string argument_text(text_.substr(argument_start, pos_ - argument_start));
+      auto compiled = std::make_shared<CompiledExpression>(argument_text, std::move(argument));
+      ref.argument = compiled;
+      if (TakeChar(',')) {
+        if (!TryBandName(ref.band, !two_value_function)) {
+          if (two_value_function) return nullptr;
+          Fail(ref.function + " needs a band name as its second argument");
+        }
+      } else if (two_value_function && !AtChar(')')) {
+        return nullptr;
+      }
+    }
+    if (TakeChar(',')) {
+      SkipBlanks();
+      size_t flags_start = pos_;
+      while (pos_ < text_.size() && std::isdigit(static_cast<unsigned char>(text_[pos_]))) ++pos_;
+      auto flags = TextToInteger(text_.substr(flags_start, pos_ - flags_start));
+      if (!flags || *flags < 0 || *flags > 3) Fail("Aggregate flags must be 0 to 3");
+      ref.flags = static_cast<int>(*flags);
+    }
+    Expect(')');
+    ref.source = written + "(" + std::string(text_.substr(start, pos_ - start));
+    return std::make_unique<AggregateNode>(std::move(ref));
+  }
+
+  std::string_view text_;
+  size_t pos_ = 0;
+  int depth_ = 0;
+};
+
+}  // namespace
+
+std::shared_ptr<const Expression> Expression::Compile(std::string_view source) {
+  std::string text(source);
+  try {
+    Parser parser(text);
+    NodePtr root = parser.ParseWhole();
+    return std::make_shared<CompiledExpression>(text, std::move(root));
+  } catch (const ExpressionError& e) {
+    throw ExpressionError(std::string(e.what()) + " in expression " + Quoted(text));
+  }
+}
+
+bool IsTrue(const Value& value) {
+  if (IsNull(value)) return false;
+  if (const auto* b = std::get_if<bool>(&value)) return *b;
+  if (const auto* i = std::get_if<int64_t>(&value)) return *i != 0;
+  if (const auto* d = std::get_if<double>(&value)) return *d != 0;
+  if (const auto* t = std::get_if<DateTime>(&value)) return t->days != 0;
+  const std::string& s = std::get<std::string>(value);
+  if (s.empty() || EqualsNoCase(s, "False")) return false;
+  if (EqualsNoCase(s, "True")) return true;
+  if (auto number = TextToNumber(s, platform::CurrentRegionalFormats())) return *number != 0;
+  throw ExpressionError("'" + s + "' is not a valid boolean value");
+}
+
+bool EvaluateCondition(const Expression& expression, ExpressionContext& context) {
+  Value value = expression.Evaluate(context);
+  try {
+    return IsTrue(value);
+  } catch (const ExpressionError& e) {
+    throw ExpressionError(std::string(e.what()) + " in expression " + Quoted(expression.source()));
+  }
+}
+
+}  // namespace report

@@ -1,0 +1,376 @@
+// A band's views evaluated and measured: texts, highlights, stretching,
+// shifting, pictures, subreports.
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "report/layout/layout_engine.h"
+#include "report/base/image_format.h"
+
+namespace report::layout {
+namespace {
+
+// Memo texts keep the designer's CRLF; the document uses "\n". A single
+// line break at the end is no line (as a list of lines reads it).
+std::string NormalizeBreaks(std::string text) {
+  std::string out;
+  out.reserve(text.size());
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\r') {
+      out += '\n';
+      if (i + 1 < text.size() && text[i + 1] == '\n') ++i;
+    } else {
+      out += text[i];
+    }
+  }
+  if (!out.empty() && out.back() == '\n') out.pop_back();
+  return out;
+}
+
+bool HasVisibleBox(const Item& item) {
+  return item.frame.typ != 0 || item.frame.drop_shadow || !item.fill.back.none ||
+         item.fill.kind != FillKind::kBrush;
+}
+
+bool Overlaps(double a_left, double a_width, double b_left, double b_width) {
+  return a_left < b_left + b_width && b_left < a_left + a_width;
+}
+
+struct Entry {
+  const View* view = nullptr;
+  Item item;
+  double top = 0, height = 0;  // after stretching and shifting
+  bool emit = true;
+  bool max_height = false;
+  std::vector<Item> sub_items;  // a subreport's content
+};
+
+}  // namespace
+
+const Expression* Engine::CompileExpression(const std::string& source, const std::string& owner) {
+  auto& slot = compiled_.expressions[&source];
+  if (!slot) {
+    std::string_view text = source;
+    // Conditions are sometimes written in brackets, as in a memo.
+    while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
+    while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
+    if (text.size() >= 2 && text.front() == '[' && text.back() == ']' &&
+        text.find('[', 1) == std::string_view::npos) {
+      text = text.substr(1, text.size() - 2);
+    }
+    try {
+      slot = Expression::Compile(text);
+    } catch (const ExpressionError& e) {
+      throw ExpressionError(owner + ": " + e.what());
+    }
+  }
+  return slot.get();
+}
+
+bool Engine::Condition(const std::string& source, const std::string& owner) {
+  const Expression* expression = CompileExpression(source, owner);
+  try {
+    return EvaluateCondition(*expression, *this);
+  } catch (const ExpressionError& e) {
+    throw ExpressionError(owner + ": " + e.what());
+  }
+}
+
+std::string Engine::ExpandText(const View& view) {
+  if (!view.allow_expressions) return NormalizeBreaks(view.text);
+  auto& compiled = compiled_.texts[&view];
+  try {
+    if (!compiled) compiled = TextTemplate::Compile(view.text, view.expression_open, view.expression_close);
+    return NormalizeBreaks(compiled->Expand(*this, view.display_format, view.hide_zeros));
+  } catch (const ExpressionError& e) {
+    throw ExpressionError(view.name + ": " + e.what());
+  }
+}
+
+// Barcodes, check boxes and the other kinds painted by later stages get
+// their content evaluated here: the Expression attribute, else the data
+// field, else the text with its brackets.
+std::string Engine::CustomText(const View& view) {
+  switch (view.kind) {
+    case ViewKind::kBarcode:
+    case ViewKind::kBarcode2D:
+    case ViewKind::kCheckBox:
+    case ViewKind::kGradient:
+      break;
+    default:
+      return view.text;
+  }
+  if (const std::string* expression = view.Attribute("Expression"); expression && !expression->empty()) {
+    const Expression* compiled = CompileExpression(*expression, view.name);
+    try {
+      return ValueToText(compiled->Evaluate(*this));
+    } catch (const ExpressionError& e) {
+      throw ExpressionError(view.name + ": " + e.what());
+    }
+  }
+  if (!view.data_field.empty() && !view.dataset_name.empty()) {
+    Value value;
+    if (Field(view.dataset_name, view.data_field, value)) return ValueToText(value);
+  }
+  return ExpandText(view);
+}
+
+Picture Engine::PictureOf(const View& view) {
+  if (!view.data_field.empty() && !view.dataset_name.empty()) {
+    Value value;
+    if (Field(view.dataset_name, view.data_field, value)) {
+      if (const auto* bytes = std::get_if<std::string>(&value); bytes && !bytes->empty()) {
+        Picture picture;
+        picture.format = DetectImageFormat(*bytes);
+        picture.bytes = std::make_shared<const std::string>(*bytes);
+        return picture;
+      }
+      return Picture{};
+    }
+  }
+  if (!view.picture.empty()) return view.picture;
+  if (!view.file_link.empty()) {
+    std::string path = view.file_link;
+    if (path.find('[') != std::string::npos) {
+      try {
+        path = TextTemplate::Compile(path)->Expand(*this, DisplayFormat{});
+      } catch (const ExpressionError& e) {
+        throw ExpressionError(view.name + ": " + e.what());
+      }
+    }
+    std::error_code error;
+    const auto size = std::filesystem::file_size(path, error);
+    if (!error && size > 0 && size < (64u << 20)) {
+      std::ifstream file(path, std::ios::binary);
+      std::stringstream bytes;
+      bytes << file.rdbuf();
+      Picture picture;
+      picture.bytes = std::make_shared<const std::string>(bytes.str());
+      picture.format = DetectImageFormat(*picture.bytes);
+      return picture;
+    }
+  }
+  return Picture{};
+}
+
+void Engine::LayOutSubreport(const View& view, std::vector<Item>& items, double& height) {
+  height = 0;
+  const PageTree* sub = nullptr;
+  for (const PageTree& tree : trees_) {
+    if (!view.subreport_page.empty() && tree.page->name.size() == view.subreport_page.size() &&
+        Upper(tree.page->name) == Upper(view.subreport_page)) {
+      sub = &tree;
+    }
+  }
+  // A trial build moves no dataset: the subreport counts at its design height.
+  if (trial_ || !sub || sub == tree_ ||
+      std::find(active_subreports_.begin(), active_subreports_.end(), sub) != active_subreports_.end()) {
+    return;
+  }
+  const PageTree* saved_tree = tree_;
+  std::vector<PlacedBand> saved_cells = std::move(column_cells_);
+  column_cells_.clear();
+  active_subreports_.push_back(saved_tree);
+  tree_ = sub;
+  subflows_.emplace_back();
+  if (sub->title) PlaceBandAndChildren(*sub->title);
+  for (const auto& root : sub->roots) PrintDataNode(*root);
+  FlushColumns();
+  if (sub->summary) PlaceBandAndChildren(*sub->summary);
+  items = std::move(subflows_.back().items);
+  height = subflows_.back().y;
+  subflows_.pop_back();
+  active_subreports_.pop_back();
+  tree_ = saved_tree;
+  column_cells_ = std::move(saved_cells);
+}
+
+PlacedBand Engine::BuildBand(const Band& band) {
+  if (++bands_built_ > kMaxBands) {
+    throw LayoutError("El informe es demasiado grande: más de " + std::to_string(kMaxBands) +
+                      " bandas");
+  }
+  const Band* saved_building = building_;
+  building_ = &band;
+  std::vector<Entry> entries;
+  entries.reserve(band.views.size());
+  for (const View& view : band.views) {
+    if (!view.visible || !view.printable) continue;
+    Entry e;
+    e.view = &view;
+    e.top = view.top;
+    e.height = view.height;
+    Item& item = e.item;
+    item.name = view.name;
+    item.frame = view.frame;
+    item.fill = view.fill;
+    switch (view.kind) {
+      case ViewKind::kMemo:
+      case ViewKind::kSysMemo: {
+        TextItem text;
+        text.style = view.style;
+        text.clipped = view.clipped;
+        text.text = ExpandText(view);
+        bool visible = true;
+        for (const Highlight& highlight : view.highlights) {
+          if (!Condition(highlight.condition, view.name)) continue;
+          if (highlight.apply_font) text.style.font = highlight.font;
+          if (highlight.apply_fill) item.fill = highlight.fill;
+          if (highlight.apply_frame) item.frame = highlight.frame;
+          visible = highlight.visible;
+        }
+        if (!visible) continue;
+        if (view.suppress_repeated) {
+          std::string& previous = previous_text_[&view];
+          if (text.text == previous) {
+            text.text.clear();
+          } else {
+            previous = text.text;
+          }
+        }
+        last_texts_[view.name] = text.text;
+        const bool rotated = text.style.rotation == 90 || text.style.rotation == 270;
+        if (band.stretched && view.stretch_mode != StretchMode::kNone && !rotated) {
+          const double width = std::max(1.0, view.width - 2 * text.style.gap_x);
+          const double needed = text.text.empty()
+                                    ? 0
+                                    : measurer_.Height(text.text, text.style, width) + 2 * text.style.gap_y;
+          if (view.stretch_mode == StretchMode::kActualHeight) {
+            e.height = view.can_shrink ? needed : std::max(view.height, needed);
+          } else {
+            e.height = std::max(view.height, needed);
+            e.max_height = true;
+          }
+        }
+        if (text.text.empty() && !HasVisibleBox(item)) e.emit = false;
+        item.content = std::move(text);
+        break;
+      }
+      case ViewKind::kLine: {
+        LineItem line;
+        line.x1 = view.left;
+        line.y1 = view.top;
+        line.x2 = view.left + view.width;
+        line.y2 = view.top + view.height;
+        line.pen = view.frame.top;
+        line.arrow_start = view.arrow_start;
+        line.arrow_end = view.arrow_end;
+        item.frame = Frame{};
+        item.fill = Fill{};
+        item.content = line;
+        break;
+      }
+      case ViewKind::kShape: {
+        ShapeItem shape;
+        shape.shape = view.shape;
+        shape.curve = view.shape_curve;
+        shape.pen = view.frame.top;
+        item.frame = Frame{};
+        item.content = shape;
+        break;
+      }
+      case ViewKind::kPicture: {
+        PictureItem picture;
+        picture.picture = PictureOf(view);
+        picture.stretched = view.stretched;
+        picture.center = view.center;
+        picture.keep_aspect_ratio = view.keep_aspect_ratio;
+        picture.transparent = view.transparent;
+        if (picture.picture.empty() && !HasVisibleBox(item)) e.emit = false;
+        item.content = std::move(picture);
+        break;
+      }
+      case ViewKind::kSubreport: {
+        double height = 0;
+        LayOutSubreport(view, e.sub_items, height);
+        e.height = std::max(view.height, height);
+        e.emit = false;
+        break;
+      }
+      case ViewKind::kDmpCommand:
+        continue;
+      default: {
+        CustomItem custom;
+        custom.class_name = view.class_name;
+        custom.text = CustomText(view);
+        custom.properties = view.attributes;
+        item.content = std::move(custom);
+        break;
+      }
+    }
+    entries.push_back(std::move(e));
+  }
+
+  // Objects below one that grew move down by its growth (and its own shift).
+  std::vector<size_t> order(entries.size());
+  for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::stable_sort(order.begin(), order.end(),
+                   [&](size_t a, size_t b) { return entries[a].view->top < entries[b].view->top; });
+  for (size_t oi = 0; oi < order.size(); ++oi) {
+    Entry& v = entries[order[oi]];
+    if (v.view->shift_mode == ShiftMode::kDontShift) continue;
+    double shift = 0;
+    for (size_t oj = 0; oj < oi; ++oj) {
+      const Entry& a = entries[order[oj]];
+      const double design_bottom = a.view->top + a.view->height;
+      const double growth = (a.top + a.height) - design_bottom;
+      if (growth <= 0.001 || design_bottom > v.view->top + 0.01) continue;
+      if (v.view->shift_mode == ShiftMode::kWhenOverlapped &&
+          !Overlaps(a.view->left, a.view->width, v.view->left, v.view->width)) {
+        continue;
+      }
+      shift = std::max(shift, growth);
+    }
+    v.top = v.view->top + shift;
+  }
+
+  double height = band.height;
+  double design_bottom = 0, bottom = 0;
+  bool grew = false;
+  for (const Entry& e : entries) {
+    design_bottom = std::max(design_bottom, e.view->top + e.view->height);
+    bottom = std::max(bottom, e.top + e.height);
+    if (e.view->kind == ViewKind::kSubreport && e.height > e.view->height) grew = true;
+  }
+  if (band.stretched || grew) {
+    // The band keeps the room it had under its lowest object.
+    height = std::max(band.height, band.height + bottom - design_bottom);
+    if (band.can_shrink && band.stretched) height = std::min(height, bottom);
+  }
+  PlacedBand out;
+  out.band = &band;
+  out.height = height;
+  if (band.frame.typ != 0 || !band.fill.back.none || band.fill.kind != FillKind::kBrush) {
+    out.items.push_back(Item{band.name, Box{0, 0, band.width, height}, band.frame, band.fill, RectItem{}});
+  }
+  for (Entry& e : entries) {
+    if (e.max_height) e.height = std::max(e.height, height - e.top);
+    if (!e.sub_items.empty()) {
+      for (Item& item : e.sub_items) {
+        item.box.x += e.view->left;
+        item.box.y += e.top;
+        if (auto* line = std::get_if<LineItem>(&item.content)) {
+          line->x1 += e.view->left;
+          line->x2 += e.view->left;
+          line->y1 += e.top;
+          line->y2 += e.top;
+        }
+        out.items.push_back(std::move(item));
+      }
+    }
+    if (!e.emit) continue;
+    e.item.box = Box{e.view->left, e.top, e.view->width, e.height};
+    if (auto* line = std::get_if<LineItem>(&e.item.content)) {
+      const double dy = e.top - e.view->top;
+      line->y1 += dy;
+      line->y2 += dy;
+    }
+    out.items.push_back(std::move(e.item));
+  }
+  building_ = saved_building;
+  return out;
+}
+
+}  // namespace report::layout

@@ -1,0 +1,808 @@
+// One layout pass: report pages, pages, columns, page breaks, keep rules
+// and the iteration of data bands with their headers, footers and groups.
+
+#include <algorithm>
+#include <cmath>
+#include <optional>
+#include <utility>
+
+#include "report/layout/layout_engine.h"
+
+namespace report::layout {
+namespace {
+
+constexpr double kEpsilon = 0.01;  // px: rounding in designer geometry
+
+void ShiftItem(Item& item, double dx, double dy) {
+  item.box.x += dx;
+  item.box.y += dy;
+  if (auto* line = std::get_if<LineItem>(&item.content)) {
+    line->x1 += dx;
+    line->x2 += dx;
+    line->y1 += dy;
+    line->y2 += dy;
+  }
+}
+
+void NoteRoles(std::unordered_map<const Band*, BandInfo>& info, DataNode& node) {
+  info[node.band] = BandInfo{Role::kData, &node, -1};
+  if (node.header) info[node.header] = BandInfo{Role::kDataHeader, &node, -1};
+  if (node.footer) info[node.footer] = BandInfo{Role::kDataFooter, &node, -1};
+  for (size_t g = 0; g < node.groups.size(); ++g) {
+    info[node.groups[g].header] = BandInfo{Role::kGroupHeader, &node, static_cast<int>(g)};
+    if (node.groups[g].footer)
+      info[node.groups[g].footer] = BandInfo{Role::kGroupFooter, &node, static_cast<int>(g)};
+  }
+  for (auto& detail : node.details) NoteRoles(info, *detail);
+}
+
+}  // namespace
+
+Engine::Engine(const ReportModel& model, const DataSetList& datasets, TextMeasurer& measurer,
+               Compiled& compiled, const std::vector<PageTree>& trees, const PassResults* previous,
+               DateTime now)
+    : model_(model),
+      datasets_(datasets),
+      measurer_(measurer),
+      compiled_(compiled),
+      trees_(trees),
+      previous_(previous),
+      now_(now) {
+  for (const report::Variable& v : model.variables) {
+    if (!v.category) variables_.Set(v.name, v.value);
+  }
+  for (const PageTree& tree : trees) {
+    auto note = [&](const Band* band, Role role) {
+      if (band) info_[band] = BandInfo{role, nullptr, -1};
+    };
+    note(tree.title, Role::kTitle);
+    note(tree.summary, Role::kSummary);
+    note(tree.page_header, Role::kPageHeader);
+    note(tree.page_footer, Role::kPageFooter);
+    note(tree.column_header, Role::kColumnHeader);
+    note(tree.column_footer, Role::kColumnFooter);
+    note(tree.overlay, Role::kOverlay);
+    note(tree.page_views.get(), Role::kPageFooter);
+    for (const auto& root : tree.roots) NoteRoles(info_, *root);
+    // Child bands act for the band that prints them.
+    for (int round = 0; round < 8; ++round) {
+      bool changed = false;
+      for (const Band& band : tree.page->bands) {
+        if (band.child.empty()) continue;
+        auto parent = info_.find(&band);
+        auto child = tree.children.find(Upper(band.child));
+        if (parent == info_.end() || child == tree.children.end()) continue;
+        if (info_.count(child->second)) continue;
+        info_[child->second] = parent->second;
+        changed = true;
+      }
+      if (!changed) break;
+    }
+  }
+  RegisterAggregates();
+}
+
+const BandInfo* Engine::InfoOf(const Band* band) const {
+  auto it = info_.find(band);
+  return it == info_.end() ? nullptr : &it->second;
+}
+
+Document Engine::Run() {
+  for (size_t i = 0; i < datasets_.size(); ++i) datasets_.dataset(i)->Open();
+  document_.info.title = model_.report_options.name;
+  document_.info.author = model_.report_options.author;
+  document_.info.dot_matrix = model_.dot_matrix_report;
+  document_.info.init_string = model_.report_options.init_string;
+  StartScope(&kReportScope);
+  for (const PageTree& tree : trees_) {
+    if (tree.page->is_subreport_page || !tree.page->visible) continue;
+    PrintReportPage(tree);
+  }
+  if (page_open_) FinishPage(true);
+  EndScope(&kReportScope);
+  if (document_.pages.empty()) {
+    // Nothing printed at all: one blank sheet of the first page's paper.
+    Page blank = model_.pages.empty() ? Page{} : model_.pages.front();
+    DocumentPage page;
+    page.width = blank.WidthPx();
+    page.height = blank.HeightPx();
+    page.orientation = blank.orientation;
+    page.paper_size = blank.paper_size;
+    document_.pages.push_back(std::move(page));
+    segment_of_page_.push_back(0);
+  }
+  results_.total_pages = static_cast<int>(document_.pages.size());
+  results_.segment_total.assign(document_.pages.size(), 0);
+  for (size_t i = 0; i < segment_of_page_.size() && i < document_.pages.size(); ++i) {
+    results_.segment_total[i] = static_cast<int>(
+        std::count(segment_of_page_.begin(), segment_of_page_.end(), segment_of_page_[i]));
+  }
+  return std::move(document_);
+}
+
+void Engine::PrintReportPage(const PageTree& tree) {
+  const bool continue_previous = page_open_ && tree.page->print_on_previous_page;
+  if (page_open_ && !continue_previous) FinishPage(false);
+  tree_ = &tree;
+  const size_t first_page = document_.pages.size() - (continue_previous ? 1 : 0);
+  const int rows_before = rows_printed_;
+  if (tree.page->reset_page_numbers) segment_start_ = static_cast<int>(document_.pages.size());
+  first_page_of_tree_ = true;
+  if (continue_previous) {
+    first_page_of_tree_ = false;
+    footer_room_ = FooterRoom();
+    if (tree.title) PlaceBandAndChildren(*tree.title);
+  } else {
+    StartPage();
+  }
+  for (const auto& root : tree.roots) PrintDataNode(*root);
+  FlushColumns();
+  if (tree.summary) PlaceBandAndChildren(*tree.summary);
+  bool has_data = false;
+  for (const auto& root : tree.roots) {
+    if (!root->band->dataset_name.empty() || root->band->row_count > 0) has_data = true;
+  }
+  if (!tree.page->print_if_empty && has_data && rows_printed_ == rows_before &&
+      document_.pages.size() > first_page) {
+    // Nothing came from the data: this page of the template prints nothing.
+    document_.pages.resize(first_page);
+    segment_of_page_.resize(first_page);
+    page_open_ = false;
+  }
+}
+
+double Engine::BodyBottom() const {
+  const Page& page = *tree_->page;
+  if (page.endless_height) return 1e12;  // one page as long as its content
+  return page.HeightPx() - page.bottom_margin * kPixelsPerMm - footer_room_;
+}
+
+// The room the page and column footers take at the bottom of the current
+// page: their design heights, or more where their texts stretch them as
+// they read when the page starts. A footer that grows only by what the page
+// prints (its page totals) is known at its end: then the next pass keeps the
+// room that page's footers took in this one.
+double Engine::FooterRoom() {
+  double room = 0;
+  for (const Band* band : {tree_->page_footer, tree_->column_footer}) {
+    if (!band) continue;
+    double height = band->height;
+    const bool prints = band->visible && (band != tree_->page_footer || !page_is_first_ ||
+                                          band->print_on_first_page);
+    if (prints && subflows_.empty()) height = std::max(height, TrialHeight(*band));
+    room += height;
+  }
+  const size_t page_index = document_.pages.size() - 1;
+  if (previous_ && page_index < previous_->footer_room.size()) {
+    room = std::max(room, previous_->footer_room[page_index]);
+  }
+  return room;
+}
+
+// Builds `band` only for its height: the texts it evaluates leave no trace
+// (repeated values, object texts, the need of a second pass), and a text
+// that cannot be evaluated yet (a division by an empty page total) counts at
+// the design height.
+double Engine::TrialHeight(const Band& band) {
+  const auto saved_previous_text = previous_text_;
+  const auto saved_last_texts = last_texts_;
+  const bool saved_second_pass = results_.needs_second_pass;
+  const int64_t saved_bands_built = bands_built_;
+  double height = band.height;
+  trial_ = true;
+  try {
+    height = BuildWithChildren(band).height;
+  } catch (const ExpressionError&) {
+  }
+  trial_ = false;
+  previous_text_ = saved_previous_text;
+  last_texts_ = saved_last_texts;
+  results_.needs_second_pass = saved_second_pass;
+  bands_built_ = saved_bands_built;
+  return height;
+}
+
+double Engine::ColumnX() const {
+  const Page& page = *tree_->page;
+  double x = page.left_margin * kPixelsPerMm;
+  if (page.columns > 1 && column_ > 0) {
+    if (static_cast<size_t>(column_) < page.column_positions.size()) {
+      x += page.column_positions[column_] * kPixelsPerMm;
+    } else {
+      double width = page.column_width * kPixelsPerMm;
+      if (width <= 0) {
+        width = (page.paper_width - page.left_margin - page.right_margin) * kPixelsPerMm / page.columns;
+      }
+      x += column_ * width;
+    }
+  }
+  return x;
+}
+
+bool Engine::AtBodyTop() const { return y_ <= body_top_ + kEpsilon; }
+
+void Engine::StartPage() {
+  if (document_.pages.size() >= static_cast<size_t>(kMaxPages)) {
+    throw LayoutError("El informe supera las " + std::to_string(kMaxPages) + " páginas");
+  }
+  const Page& page = *tree_->page;
+  DocumentPage sheet;
+  sheet.width = page.WidthPx();
+  sheet.height = page.HeightPx();
+  sheet.orientation = page.orientation;
+  sheet.paper_size = page.paper_size;
+  sheet.dot_matrix = page.dot_matrix;
+  sheet.background = page.background;
+  const double left = page.left_margin * kPixelsPerMm;
+  const double top = page.top_margin * kPixelsPerMm;
+  const Box printable{left, top, sheet.width - left - page.right_margin * kPixelsPerMm,
+                      sheet.height - top - page.bottom_margin * kPixelsPerMm};
+  if (page.frame.typ != 0 || !page.fill.back.none || page.fill.kind != FillKind::kBrush) {
+    sheet.items.push_back(Item{page.name, printable, page.frame, page.fill, RectItem{}});
+  }
+  document_.pages.push_back(std::move(sheet));
+  segment_of_page_.push_back(segment_start_);
+  page_open_ = true;
+  column_ = 0;
+  StartScope(&kPageScope);
+  y_ = top;
+  body_top_ = y_;
+  if (tree_->overlay && tree_->overlay->visible) Put(BuildBand(*tree_->overlay), y_);
+  const bool first = first_page_of_tree_;
+  first_page_of_tree_ = false;
+  page_is_first_ = first;
+  footer_room_ = FooterRoom();
+  const Band* title = first ? tree_->title : nullptr;
+  const Band* header = tree_->page_header;
+  if (header && first && !header->print_on_first_page) header = nullptr;
+  if (title && page.title_before_header) PlaceFixed(*title);
+  if (header) PlaceFixed(*header);
+  if (title && !page.title_before_header) PlaceFixed(*title);
+  if (tree_->column_header) PlaceFixed(*tree_->column_header);
+  column_top_ = y_;
+  body_top_ = y_;
+  for (const Band* band : reprint_) PlaceFixed(*band);
+  body_top_ = y_;
+}
+
+void Engine::FinishPage(bool last) {
+  const Page& page = *tree_->page;
+  std::optional<PlacedBand> column_footer, page_footer;
+  if (tree_->column_footer && tree_->column_footer->visible) {
+    column_footer = BuildWithChildren(*tree_->column_footer);
+  }
+  if (tree_->page_footer && tree_->page_footer->visible &&
+      (!last || tree_->page_footer->print_on_last_page) &&
+      (!page_is_first_ || tree_->page_footer->print_on_first_page)) {
+    page_footer = BuildWithChildren(*tree_->page_footer);
+  }
+  const double page_footer_height =
+      page_footer ? page_footer->height : (tree_->page_footer ? tree_->page_footer->height : 0);
+  const double footers = page_footer_height + (column_footer ? column_footer->height
+                                               : tree_->column_footer ? tree_->column_footer->height
+                                                                      : 0);
+  if (page.endless_height) {
+    // The sheet ends under its content and footers.
+    DocumentPage& sheet = document_.pages.back();
+    sheet.height = std::max(sheet.height, y_ + footers + page.bottom_margin * kPixelsPerMm);
+  }
+  const double bottom = document_.pages.back().height - page.bottom_margin * kPixelsPerMm;
+  const double left = page.left_margin * kPixelsPerMm;
+  const size_t page_index = document_.pages.size() - 1;
+  if (results_.footer_room.size() <= page_index) results_.footer_room.resize(page_index + 1, 0);
+  results_.footer_room[page_index] = footers;
+  if (footers > footer_room_ + kEpsilon && y_ > bottom - footers + kEpsilon) {
+    // The footers grew into the body: the next pass keeps their room free.
+    results_.needs_second_pass = true;
+  }
+  if (column_footer) {
+    const double top = bottom - page_footer_height - column_footer->height;
+    Put(std::move(*column_footer), top);
+  }
+  if (page_footer) {
+    const int saved_column = column_;
+    column_ = 0;
+    const double top = bottom - page_footer->height;
+    Put(std::move(*page_footer), top);
+    column_ = saved_column;
+  }
+  if (!tree_->page_views->views.empty()) {
+    PlacedBand band = BuildBand(*tree_->page_views);
+    for (Item& item : band.items) ShiftItem(item, left, page.top_margin * kPixelsPerMm);
+    for (Item& item : band.items) document_.pages.back().items.push_back(std::move(item));
+  }
+  EndScope(&kPageScope);
+  page_open_ = false;
+}
+
+// Places `band` at `y` in the current column, without any page break.
+void Engine::Put(PlacedBand band, double y) {
+  const double x = ColumnX() + (band.band ? band.band->left : 0);
+  std::vector<Item>& items = document_.pages.back().items;
+  for (Item& item : band.items) {
+    ShiftItem(item, x, y);
+    items.push_back(std::move(item));
+  }
+}
+
+PlacedBand Engine::BuildWithChildren(const Band& band) {
+  PlacedBand out = BuildBand(band);
+  const Band* current = &band;
+  for (int depth = 0; depth < 32 && !current->child.empty(); ++depth) {
+    auto it = tree_->children.find(Upper(current->child));
+    if (it == tree_->children.end()) break;
+    current = it->second;
+    if (!current->visible) continue;
+    PlacedBand child = BuildBand(*current);
+    const double dx = current->left - band.left;
+    for (Item& item : child.items) {
+      ShiftItem(item, dx, out.height);
+      out.items.push_back(std::move(item));
+    }
+    out.height += child.height;
+  }
+  return out;
+}
+
+// Bands printed at fixed places of every page (titles, page and column
+// headers, reprinted headers): no page break, the page grows past its end
+// if they are taller than it.
+void Engine::PlaceFixed(const Band& band, int depth) {
+  if (band.visible) {
+    PlacedBand placed = BuildWithChildren(band);
+    const double height = placed.height;
+    Put(std::move(placed), y_);
+    y_ += height;
+    return;
+  }
+  if (!band.print_child_if_invisible || band.child.empty() || depth >= 32) return;
+  auto it = tree_->children.find(Upper(band.child));
+  if (it != tree_->children.end()) PlaceFixed(*it->second, depth + 1);
+}
+
+void Engine::PlaceBandAndChildren(const Band& band) {
+  const bool keep = band.keep_child && !band.child.empty();
+  if (keep) PushKeep(Mark(), &band);
+  const Band* current = &band;
+  for (int depth = 0; depth < 32 && current; ++depth) {
+    if (current->visible) {
+      Emit(BuildBand(*current));
+    } else if (!current->print_child_if_invisible) {
+      break;
+    }
+    if (current->child.empty()) break;
+    auto it = tree_->children.find(Upper(current->child));
+    current = it == tree_->children.end() ? nullptr : it->second;
+  }
+  if (keep) PopKeep(&band);
+}
+
+void Engine::Emit(PlacedBand band) {
+  if (!subflows_.empty()) {
+    SubFlow& flow = subflows_.back();
+    const double x = band.band ? band.band->left : 0;
+    for (Item& item : band.items) {
+      ShiftItem(item, x, flow.y);
+      flow.items.push_back(std::move(item));
+    }
+    flow.y += band.height;
+    CountRow(band);
+    return;
+  }
+  if (!page_open_) StartPage();
+  if (band.band && band.band->start_new_page && !AtBodyTop()) {
+    FinishPage(false);
+    StartPage();
+  }
+  double free = BodyBottom() - y_;
+  if (band.height > free + kEpsilon) {
+    if (band.band && band.band->allow_split && free > kEpsilon && !AtBodyTop()) {
+      SplitAndPlace(std::move(band));
+      return;
+    }
+    if (!AtBodyTop()) {
+      if (!MoveKeptBlock()) NextColumnOrPage();
+      free = BodyBottom() - y_;
+    }
+    if (band.height > free + kEpsilon) {
+      SplitAndPlace(std::move(band));
+      return;
+    }
+  }
+  const double height = band.height;
+  CountRow(band);
+  Put(std::move(band), y_);
+  y_ += height;
+}
+
+void Engine::NextColumnOrPage() {
+  const Page& page = *tree_->page;
+  if (page.columns > 1 && column_ + 1 < page.columns) {
+    ++column_;
+    y_ = column_top_;
+    body_top_ = column_top_;
+    return;
+  }
+  FinishPage(false);
+  StartPage();
+}
+
+// Places as much of `band` as fits, then the rest on the following columns
+// or pages. Text objects split between lines; other objects that cross the
+// cut move whole to the next page unless they already start at the top of
+// one (then they are clipped there, or the split would never end).
+void Engine::SplitAndPlace(PlacedBand band) {
+  if (BodyBottom() - body_top_ < 1) {
+    // No body at all (headers and footers fill the page): overflow.
+    const double height = band.height;
+    CountRow(band);
+    Put(std::move(band), y_);
+    y_ += height;
+    return;
+  }
+  if (BodyBottom() - y_ < 1) NextColumnOrPage();
+  const double cut = BodyBottom() - y_;
+  const bool at_top = AtBodyTop();
+  PlacedBand now{band.band, cut, {}};
+  PlacedBand rest{band.band, band.height - cut, {}};
+  for (Item& item : band.items) {
+    const double top = item.box.y;
+    const double bottom = item.box.Bottom();
+    if (bottom <= cut + kEpsilon) {
+      now.items.push_back(std::move(item));
+      continue;
+    }
+    if (top >= cut - kEpsilon) {
+      ShiftItem(item, 0, -cut);
+      rest.items.push_back(std::move(item));
+      continue;
+    }
+    if (auto* text = std::get_if<TextItem>(&item.content)) {
+      const TextStyle& style = text->style;
+      const double width = std::max(1.0, item.box.width - 2 * style.gap_x);
+      std::vector<std::string> lines = measurer_.Lines(text->text, style, width);
+      size_t fit = 0;
+      std::string first;
+      for (size_t n = 1; n <= lines.size(); ++n) {
+        std::string candidate = first.empty() && n == 1 ? lines[0] : first + "\n" + lines[n - 1];
+        if (measurer_.Height(candidate, style, width) + 2 * style.gap_y > cut - top + kEpsilon) break;
+        first = std::move(candidate);
+        fit = n;
+      }
+      if (fit > 0 && fit < lines.size()) {
+        std::string second;
+        for (size_t n = fit; n < lines.size(); ++n) second += (n > fit ? "\n" : "") + lines[n];
+        Item tail = item;
+        std::get<TextItem>(tail.content).text = second;
+        tail.box.y = 0;
+        tail.box.height = std::max(bottom - cut, measurer_.Height(second, style, width) + 2 * style.gap_y);
+        text->text = first;
+        item.box.height = cut - top;
+        now.items.push_back(std::move(item));
+        rest.height = std::max(rest.height, tail.box.height);
+        rest.items.push_back(std::move(tail));
+        continue;
+      }
+      if (fit == lines.size()) {
+        item.box.height = cut - top;
+        now.items.push_back(std::move(item));
+        continue;
+      }
+    } else if (std::holds_alternative<RectItem>(item.content) ||
+               std::holds_alternative<ShapeItem>(item.content)) {
+      Item tail = item;
+      tail.box.y = 0;
+      tail.box.height = bottom - cut;
+      item.box.height = cut - top;
+      now.items.push_back(std::move(item));
+      rest.items.push_back(std::move(tail));
+      continue;
+    } else if (auto* line = std::get_if<LineItem>(&item.content); line && line->x1 == line->x2) {
+      Item tail = item;
+      auto& a = std::get<LineItem>(tail.content);
+      a.y1 = 0;
+      a.y2 = std::max(line->y1, line->y2) - cut;
+      tail.box.y = 0;
+      tail.box.height = bottom - cut;
+      line->y1 = std::min(line->y1, line->y2);
+      line->y2 = cut;
+      item.box.height = cut - top;
+      now.items.push_back(std::move(item));
+      rest.items.push_back(std::move(tail));
+      continue;
+    }
+    if (at_top) {
+      now.items.push_back(std::move(item));  // clipped by the page
+    } else {
+      ShiftItem(item, 0, -top);
+      rest.height = std::max(rest.height, item.box.height);
+      rest.items.push_back(std::move(item));
+    }
+  }
+  CountRow(now);
+  Put(std::move(now), y_);
+  y_ += cut;
+  NextColumnOrPage();
+  // The rest starts at the top of a column or page, so a StartNewPage band
+  // does not break again.
+  if (rest.height > kEpsilon || !rest.items.empty()) Emit(std::move(rest));
+}
+
+Engine::Checkpoint Engine::Mark() const {
+  Checkpoint c;
+  if (!page_open_ || !subflows_.empty()) return c;
+  c.page = document_.pages.size() - 1;
+  c.item = document_.pages.back().items.size();
+  c.y = y_;
+  c.column = column_;
+  c.valid = true;
+  return c;
+}
+
+void Engine::PopKeep(const Band* owner) {
+  for (size_t i = keeps_.size(); i-- > 0;) {
+    if (keeps_[i].owner == owner) {
+      keeps_.erase(keeps_.begin() + i);
+      return;
+    }
+  }
+}
+
+// Moves the outermost block that must stay together to the next column or
+// page when it began on this one below the top of the body.
+bool Engine::MoveKeptBlock() {
+  const size_t page_index = document_.pages.size() - 1;
+  for (size_t k = 0; k < keeps_.size(); ++k) {
+    Checkpoint& keep = keeps_[k];
+    if (!keep.valid || keep.page != page_index || keep.column != column_ ||
+        keep.y <= body_top_ + kEpsilon) {
+      continue;
+    }
+    std::vector<Item>& items = document_.pages.back().items;
+    if (keep.item > items.size()) return false;
+    std::vector<Item> moved(std::make_move_iterator(items.begin() + keep.item),
+                            std::make_move_iterator(items.end()));
+    items.erase(items.begin() + keep.item, items.end());
+    std::vector<PageRow> moved_rows = TakePageRows(page_index, keep.item);
+    const double old_x = ColumnX();
+    const double old_y = y_;
+    const double block_top = keep.y;
+    const int old_column = column_;
+    y_ = block_top;
+    NextColumnOrPage();
+    const double dx = ColumnX() - old_x;
+    const double dy = y_ - block_top;
+    std::vector<Item>& target = document_.pages.back().items;
+    const size_t start = target.size();
+    for (Item& item : moved) {
+      ShiftItem(item, dx, dy);
+      target.push_back(std::move(item));
+    }
+    for (PageRow& row : moved_rows) {
+      row.accumulator->Add(row.value);
+      row.page = document_.pages.size() - 1;
+      row.item = row.item - keep.item + start;
+      page_rows_.push_back(std::move(row));
+    }
+    for (size_t j = k; j < keeps_.size(); ++j) {
+      Checkpoint& inner = keeps_[j];
+      if (!inner.valid || inner.page != page_index || inner.column != old_column) continue;
+      inner.page = document_.pages.size() - 1;
+      inner.item = inner.item - keep.item + start;
+      inner.y += dy;
+      inner.column = column_;
+    }
+    keeps_[k].item = start;
+    y_ = old_y + dy;
+    return true;
+  }
+  return false;
+}
+
+// ---- Data bands -------------------------------------------------------------
+
+bool Engine::RowPasses(const DataNode& node) {
+  const Band& band = *node.band;
+  if (!band.filter.empty() && !Condition(band.filter, band.name)) return false;
+  if (!node.details.empty() && !band.print_if_detail_empty && !AnyDetailRows(node)) return false;
+  return true;
+}
+
+// Whether the current row has rows in its detail bands. Details whose
+// dataset is unknown do not count (they print nothing either way).
+bool Engine::AnyDetailRows(const DataNode& node) {
+  bool any_known = false;
+  for (const auto& detail : node.details) {
+    const Band& band = *detail->band;
+    DataSet* ds = band.dataset_name.empty() ? nullptr : datasets_.Find(band.dataset_name);
+    if (!ds) {
+      if (band.row_count > 0) return true;
+      continue;
+    }
+    any_known = true;
+    for (ds->First(); !ds->Eof(); ds->Next()) {
+      if (band.filter.empty() || Condition(band.filter, band.name)) return true;
+    }
+  }
+  return !any_known;
+}
+
+bool Engine::NextRow(const DataNode& node, DataSet* ds, int& row, bool first) {
+  if (ds) {
+    if (first) ds->First();
+    else ds->Next();
+    for (; !ds->Eof(); ds->Next()) {
+      if (RowPasses(node)) return true;
+    }
+    return false;
+  }
+  if (first) row = 0;
+  else ++row;
+  for (; row < node.band->row_count; ++row) {
+    if (RowPasses(node)) return true;
+  }
+  return false;
+}
+
+void Engine::OpenGroup(const DataNode& node, size_t index) {
+  const Band& header = *node.groups[index].header;
+  StartScope(&header);
+  if (header.reset_page_numbers && subflows_.empty()) {
+    if (!AtBodyTop()) {
+      FinishPage(false);
+      StartPage();
+    }
+    segment_start_ = static_cast<int>(document_.pages.size()) - 1;
+    segment_of_page_.back() = segment_start_;
+  }
+  if (header.keep_together) PushKeep(Mark(), &header);
+  PlaceBandAndChildren(header);
+  if (header.reprint_on_new_page) reprint_.push_back(&header);
+}
+
+void Engine::CloseGroup(const DataNode& node, size_t index) {
+  const GroupNode& group = node.groups[index];
+  FlushColumns();
+  if (group.footer) PlaceBandAndChildren(*group.footer);
+  reprint_.erase(std::remove(reprint_.begin(), reprint_.end(), group.header), reprint_.end());
+  if (group.header->keep_together) PopKeep(group.header);
+  EndScope(group.header);
+}
+
+void Engine::FlushColumns() {
+  if (column_cells_.empty()) return;
+  PlacedBand row{column_cells_.front().band, 0, {}};
+  for (size_t i = 0; i < column_cells_.size(); ++i) {
+    PlacedBand& cell = column_cells_[i];
+    row.height = std::max(row.height, cell.height);
+    for (Item& item : cell.items) {
+      ShiftItem(item, i * column_cell_width_, 0);
+      row.items.push_back(std::move(item));
+    }
+  }
+  column_cells_.clear();
+  Emit(std::move(row));
+}
+
+void Engine::PrintDataNode(const DataNode& node) {
+  const Band& band = *node.band;
+  DataSet* ds = band.dataset_name.empty() ? nullptr : datasets_.Find(band.dataset_name);
+  int row = 0;
+  bool has_row = NextRow(node, ds, row, true);
+  if (!has_row) {
+    if (band.print_if_detail_empty) {
+      if (node.header) PlaceBandAndChildren(*node.header);
+      if (node.footer) PlaceBandAndChildren(*node.footer);
+    }
+    return;
+  }
+  StartScope(&band);
+  const size_t reprint_mark = reprint_.size();
+  bool keep_header = false;
+  if (node.header) {
+    if (band.keep_header) {
+      PushKeep(Mark(), node.header);
+      keep_header = true;
+    }
+    PlaceBandAndChildren(*node.header);
+    if (node.header->reprint_on_new_page) reprint_.push_back(node.header);
+  }
+  const size_t group_count = node.groups.size();
+  std::vector<Value> group_values(group_count);
+  size_t open_groups = 0;
+  const bool snapshot_rows = ds && (node.footer || group_count > 0);
+  std::vector<std::pair<std::string, Value>> snapshot;
+  auto take_snapshot = [&] {
+    snapshot.clear();
+    for (const std::string& name : ds->FieldNames()) snapshot.emplace_back(name, ds->FieldValue(name));
+  };
+  int line = 0, line_global = 0;
+  Checkpoint last_row;
+  bool first = true;
+  const int columns = band.columns > 1 ? band.columns : 0;
+  while (has_row) {
+    if (group_count > 0) {
+      std::vector<Value> values(group_count);
+      for (size_t g = 0; g < group_count; ++g) {
+        const Band& header = *node.groups[g].header;
+        if (header.condition.empty()) continue;
+        const Expression* condition = CompileExpression(header.condition, header.name);
+        try {
+          values[g] = condition->Evaluate(*this);
+        } catch (const ExpressionError& e) {
+          throw ExpressionError(header.name + ": " + e.what());
+        }
+      }
+      size_t changed = first ? 0 : group_count;
+      for (size_t g = 0; !first && g < group_count; ++g) {
+        if (!(values[g] == group_values[g])) {
+          changed = g;
+          break;
+        }
+      }
+      if (changed < group_count) {
+        if (!first) {
+          FlushColumns();
+          snapshots_[ds] = &snapshot;
+          while (open_groups > changed) CloseGroup(node, --open_groups);
+          snapshots_.erase(ds);
+        }
+        for (size_t g = changed; g < group_count; ++g) {
+          group_values[g] = values[g];
+          OpenGroup(node, g);
+        }
+        open_groups = group_count;
+        line = 0;
+      }
+    }
+    first = false;
+    line_ = ++line;
+    line_global_ = ++line_global;
+    last_row = Mark();
+    if (band.keep_together) PushKeep(last_row, &band);
+    if (columns) {
+      if (band.visible) {
+        column_cells_.push_back(BuildWithChildren(band));
+        column_cell_width_ = (band.column_width > 0 ? band.column_width : band.width / columns) +
+                             band.column_gap;
+        if (static_cast<int>(column_cells_.size()) >= columns) FlushColumns();
+      }
+      Accumulate(band);
+    } else {
+      // The row counts when its band is placed (Emit), after a page break
+      // it causes and before its children can cause one.
+      const Band* outer_row = std::exchange(uncounted_row_, &band);
+      PlaceBandAndChildren(band);
+      if (uncounted_row_ == &band) Accumulate(band);  // not placed: invisible
+      uncounted_row_ = outer_row;
+    }
+    ++rows_printed_;
+    if (!node.details.empty()) {
+      FlushColumns();
+      for (const auto& detail : node.details) PrintDataNode(*detail);
+      line_ = line;
+      line_global_ = line_global;
+    }
+    if (band.keep_together) PopKeep(&band);
+    if (keep_header) {
+      PopKeep(node.header);
+      keep_header = false;
+    }
+    if (snapshot_rows) take_snapshot();
+    has_row = NextRow(node, ds, row, false);
+  }
+  FlushColumns();
+  if (snapshot_rows) snapshots_[ds] = &snapshot;
+  while (open_groups > 0) CloseGroup(node, --open_groups);
+  if (node.footer) {
+    const bool keep_footer = band.keep_footer && last_row.valid;
+    if (keep_footer) PushKeep(last_row, node.footer);
+    PlaceBandAndChildren(*node.footer);
+    if (keep_footer) PopKeep(node.footer);
+  }
+  if (snapshot_rows) snapshots_.erase(ds);
+  reprint_.resize(std::min(reprint_.size(), reprint_mark));
+  EndScope(&band);
+}
+
+}  // namespace report::layout

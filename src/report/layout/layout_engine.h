@@ -1,0 +1,266 @@
+#pragma once
+
+// Inside the layout: the band tree of each page, one layout pass, and the
+// expression context the pass offers to memo texts. Only layout*.cc use it.
+
+#include <map>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "report/document/document.h"
+#include "report/expr/expr_variables.h"
+#include "report/expr/expression.h"
+#include "report/layout/layout.h"
+#include "report/template/model.h"
+
+namespace report::layout {
+
+// What a band is for, as far as aggregates and page breaks care.
+enum class Role {
+  kOther,
+  kTitle,
+  kSummary,
+  kPageHeader,
+  kPageFooter,
+  kColumnHeader,
+  kColumnFooter,
+  kOverlay,
+  kData,
+  kDataHeader,
+  kDataFooter,
+  kGroupHeader,
+  kGroupFooter,
+};
+
+struct DataNode;
+
+struct GroupNode {
+  const Band* header = nullptr;
+  const Band* footer = nullptr;
+};
+
+// A data band with its header, footer, groups (outermost first) and the
+// data bands one level below it.
+struct DataNode {
+  const Band* band = nullptr;
+  DataNode* parent = nullptr;
+  const Band* header = nullptr;
+  const Band* footer = nullptr;
+  std::vector<GroupNode> groups;
+  std::vector<std::unique_ptr<DataNode>> details;
+};
+
+struct BandInfo {
+  Role role = Role::kOther;
+  DataNode* node = nullptr;  // the data band it belongs to, if any
+  int group = -1;            // index in node->groups for group bands
+};
+
+// The bands of one report page sorted into their places.
+struct PageTree {
+  const Page* page = nullptr;
+  const Band* title = nullptr;
+  const Band* summary = nullptr;
+  const Band* page_header = nullptr;
+  const Band* page_footer = nullptr;
+  const Band* column_header = nullptr;
+  const Band* column_footer = nullptr;
+  const Band* overlay = nullptr;
+  std::vector<std::unique_ptr<DataNode>> roots;
+  std::map<std::string, const Band*> children;  // child bands by upper-case name
+  // The objects placed directly on the page, as one band printed on every
+  // page when the page is finished (so page totals and numbers are known).
+  std::unique_ptr<Band> page_views;
+};
+
+// Compiled expressions, shared by both passes so that aggregate references
+// keep their addresses.
+struct Compiled {
+  std::unordered_map<const View*, std::shared_ptr<const TextTemplate>> texts;
+  std::unordered_map<const std::string*, std::shared_ptr<const Expression>> expressions;
+};
+
+// Facts one pass learns for the next one.
+struct PassResults {
+  int total_pages = 0;
+  std::vector<int> segment_total;  // per page: pages in its numbering segment
+  std::map<std::pair<const AggregateRef*, int>, Value> aggregates;  // by instance
+  bool needs_second_pass = false;
+  // Per page: the height its page and column footers took at the bottom.
+  std::vector<double> footer_room;
+};
+
+// A band laid out at its own origin, ready to be placed.
+struct PlacedBand {
+  const Band* band = nullptr;
+  double height = 0;
+  std::vector<Item> items;  // boxes relative to the band's top left corner
+};
+
+struct Accumulator {
+  const AggregateRef* ref = nullptr;
+  const Band* target = nullptr;  // the data band whose rows count
+  const void* scope = nullptr;   // group header, data band, or a page/report tag
+  int instance = 0;              // how many times the scope started
+  bool all_integers = true;
+  int64_t integer_sum = 0;
+  double sum = 0;
+  int64_t count = 0;
+  Value min, max;
+  void Reset();
+  void Add(const Value& value);
+  Value Result() const;
+};
+
+class Engine : public ExpressionContext {
+ public:
+  Engine(const ReportModel& model, const DataSetList& datasets, TextMeasurer& measurer,
+         Compiled& compiled, const std::vector<PageTree>& trees, const PassResults* previous,
+         DateTime now);
+
+  Document Run();
+  PassResults& results() { return results_; }
+
+  // ExpressionContext.
+  bool Field(const std::string& dataset, const std::string& field, Value& out) override;
+  bool Variable(const std::string& name, Value& out) override;
+  bool ObjectProperty(const std::string& object, const std::string& property, Value& out) override;
+  Value Aggregate(const AggregateRef& ref) override;
+
+ private:
+  // Pages and placement (layout_engine.cc).
+  void PrintReportPage(const PageTree& tree);
+  void StartPage();
+  void FinishPage(bool last);
+  void Emit(PlacedBand band);
+  void Put(PlacedBand band, double y);
+  void NextColumnOrPage();
+  void SplitAndPlace(PlacedBand band);
+  bool AtBodyTop() const;
+  double BodyBottom() const;
+  double FooterRoom();
+  double TrialHeight(const Band& band);
+  double ColumnX() const;
+  void PlaceBandAndChildren(const Band& band);
+  void PlaceFixed(const Band& band, int depth = 0);
+  PlacedBand BuildWithChildren(const Band& band);
+
+  // Data iteration (layout_engine.cc).
+  void PrintDataNode(const DataNode& node);
+  bool NextRow(const DataNode& node, DataSet* ds, int& row, bool first);
+  bool RowPasses(const DataNode& node);
+  bool AnyDetailRows(const DataNode& node);
+  void OpenGroup(const DataNode& node, size_t index);
+  void CloseGroup(const DataNode& node, size_t index);
+  void FlushColumns();
+
+  // Keep rules.
+  struct Checkpoint {
+    size_t page = 0;
+    size_t item = 0;
+    double y = 0;
+    int column = 0;
+    bool valid = false;
+    const Band* owner = nullptr;
+  };
+  Checkpoint Mark() const;
+  // A row counted in the page totals, where its band printed.
+  struct PageRow {
+    Accumulator* accumulator = nullptr;
+    size_t page = 0;
+    size_t item = 0;
+    Value value;
+  };
+  std::vector<PageRow> TakePageRows(size_t page, size_t item);
+  void PushKeep(Checkpoint checkpoint, const Band* owner = nullptr) {
+    checkpoint.owner = owner;
+    keeps_.push_back(checkpoint);
+  }
+  void PopKeep(const Band* owner = nullptr);
+  bool MoveKeptBlock();
+
+  // Bands and views (layout_band.cc).
+  PlacedBand BuildBand(const Band& band);
+  std::string ExpandText(const View& view);
+  const Expression* CompileExpression(const std::string& source, const std::string& owner);
+  bool Condition(const std::string& source, const std::string& owner);
+  Picture PictureOf(const View& view);
+  std::string CustomText(const View& view);
+  void LayOutSubreport(const View& view, std::vector<Item>& items, double& height);
+
+  // Aggregates (layout_context.cc).
+  void RegisterAggregates();
+  void StartScope(const void* scope);
+  void EndScope(const void* scope);
+  void Accumulate(const Band& band);
+  void CountRow(const PlacedBand& band);
+  const BandInfo* InfoOf(const Band* band) const;
+
+  const ReportModel& model_;
+  const DataSetList& datasets_;
+  TextMeasurer& measurer_;
+  Compiled& compiled_;
+  const std::vector<PageTree>& trees_;
+  const PassResults* previous_;
+  PassResults results_;
+  DateTime now_;
+  ReportVariables variables_;
+
+  std::unordered_map<const Band*, BandInfo> info_;
+  std::unordered_map<const AggregateRef*, Accumulator> accumulators_;
+  std::unordered_multimap<const Band*, Accumulator*> by_target_;
+  std::unordered_multimap<const void*, Accumulator*> by_scope_;
+
+  Document document_;
+  const PageTree* tree_ = nullptr;
+  bool page_open_ = false;
+  bool first_page_of_tree_ = false;  // the next page is the first of its report page
+  bool page_is_first_ = false;       // the current page is
+  double y_ = 0;          // next free position on the page, px from the paper's top
+  double body_top_ = 0;   // where the body starts on the current page or column
+  double column_top_ = 0;
+  double footer_room_ = 0;  // kept free for the footers at the bottom of the page
+  bool trial_ = false;      // measuring a band that is built again to print
+  int column_ = 0;
+  int segment_start_ = 0;  // index of the first page of the numbering segment
+  std::vector<int> segment_of_page_;
+  std::vector<const Band*> reprint_;  // headers printed again on each new page
+  std::vector<Checkpoint> keeps_;
+  std::vector<PlacedBand> column_cells_;  // band columns waiting for their row
+  int column_cells_wanted_ = 0;
+  double column_cell_width_ = 0;
+  int rows_printed_ = 0;
+  const Band* uncounted_row_ = nullptr;  // the data band whose row counts when it is placed
+  std::vector<PageRow> page_rows_;       // the rows in the current page's totals
+
+  // Subreports collect their bands here instead of on the page.
+  struct SubFlow {
+    std::vector<Item> items;
+    double y = 0;
+  };
+  std::vector<SubFlow> subflows_;
+  std::vector<const PageTree*> active_subreports_;  // a page never lays itself out
+  int64_t bands_built_ = 0;  // bounded, so that no template runs forever
+
+  // Expression state.
+  const Band* building_ = nullptr;  // the band whose views are being evaluated
+  int line_ = 0, line_global_ = 0;
+  std::map<const DataSet*, const std::vector<std::pair<std::string, Value>>*> snapshots_;
+  std::unordered_map<std::string, std::string> last_texts_;  // by object name as written
+  std::unordered_map<const View*, std::string> previous_text_;  // SuppressRepeated
+};
+
+std::string Upper(std::string text);
+PageTree BuildTree(const ReportModel& model, const Page& page);
+
+constexpr int kMaxPages = 100000;
+constexpr int64_t kMaxBands = 5000000;
+
+// Scope keys of page and report aggregates (their addresses are the keys).
+inline const char kPageScope = 'p';
+inline const char kReportScope = 'r';
+
+}  // namespace report::layout

@@ -1,0 +1,740 @@
+#include "report/layout/layout.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <set>
+#include <sstream>
+#include <strings.h>
+
+#include "report/testing/memory_dataset.h"
+#include "report/template/template_reader.h"
+#include "report/testing/fixed_width_measurer.h"
+
+namespace report {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::ElementsAreArray;
+
+// Test pages: 400 px high (105.83 mm), 100 mm wide, no margins, so that
+// bands of 20 px fill whole numbers of rows. The fixed-width measurer makes
+// every character 8 px wide and every line 16 px high (plus the default
+// 2 px of line spacing between lines).
+std::string ReportXml(const std::string& bands, const std::string& page_attributes = "",
+                   const std::string& more_pages = "") {
+  return "<?xml version=\"1.0\" encoding=\"utf-8\"?><TfrxReport>"
+         "<TfrxReportPage Name=\"Page1\" PaperWidth=\"100\" PaperHeight=\"105,83333333\" "
+         "LeftMargin=\"0\" RightMargin=\"0\" TopMargin=\"0\" BottomMargin=\"0\" " +
+         page_attributes + ">" + bands + "</TfrxReportPage>" + more_pages + "</TfrxReport>";
+}
+
+std::string Memo(const std::string& name, const std::string& text, double top = 0,
+                 double height = 20, const std::string& extra = "", double left = 0,
+                 double width = 200) {
+  std::ostringstream s;
+  s << "<TfrxMemoView Name=\"" << name << "\" Left=\"" << left << "\" Top=\"" << top
+    << "\" Width=\"" << width << "\" Height=\"" << height << "\" GapX=\"0\" GapY=\"0\" " << extra
+    << " Text=\"" << text << "\"/>";
+  return s.str();
+}
+
+std::string BandXml(const std::string& kind, const std::string& name, double top, double height,
+                 const std::string& attributes, const std::string& content = "") {
+  std::ostringstream s;
+  s << "<Tfrx" << kind << " Name=\"" << name << "\" Top=\"" << top << "\" Height=\"" << height
+    << "\" Width=\"377\" " << attributes << ">" << content << "</Tfrx" << kind << ">";
+  return s.str();
+}
+
+const std::string kQuote = "&#34;";
+std::string F(const std::string& dataset, const std::string& field) {
+  return "[" + dataset + "." + kQuote + field + kQuote + "]";
+}
+
+std::unique_ptr<MemoryDataSet> Rows(std::vector<std::string> fields, std::vector<std::vector<Value>> rows) {
+  return std::make_unique<MemoryDataSet>(std::move(fields), std::move(rows));
+}
+
+std::vector<std::vector<Value>> Numbered(int count) {
+  std::vector<std::vector<Value>> rows;
+  for (int i = 1; i <= count; ++i) rows.push_back({Value(int64_t{i})});
+  return rows;
+}
+
+class LayoutTest : public ::testing::Test {
+ protected:
+  Document Lay(const std::string& xml) {
+    model_ = ReadTemplate(xml);
+    LayoutOptions options;
+    options.now = DateTime{46000.5};
+    return LayOut(model_, datasets_, measurer_, options);
+  }
+
+  static std::vector<std::string> Texts(const DocumentPage& page) {
+    std::vector<std::string> out;
+    for (const Item& item : page.items) {
+      if (const auto* text = std::get_if<TextItem>(&item.content)) out.push_back(text->text);
+    }
+    return out;
+  }
+  static std::vector<std::string> Texts(const Document& doc) {
+    std::vector<std::string> out;
+    for (const DocumentPage& page : doc.pages) {
+      for (std::string& t : Texts(page)) out.push_back(std::move(t));
+    }
+    return out;
+  }
+  static std::vector<const Item*> Named(const DocumentPage& page, const std::string& name) {
+    std::vector<const Item*> out;
+    for (const Item& item : page.items) {
+      if (item.name == name) out.push_back(&item);
+    }
+    return out;
+  }
+  static const Item& One(const DocumentPage& page, const std::string& name) {
+    auto items = Named(page, name);
+    if (items.size() != 1) throw std::runtime_error("expected one " + name);
+    return *items[0];
+  }
+  static std::string TextOf(const Item& item) { return std::get<TextItem>(item.content).text; }
+
+  ReportModel model_;
+  DataSetList datasets_;
+  FixedWidthMeasurer measurer_{8, 16};
+};
+
+TEST_F(LayoutTest, BreaksPagesBetweenHeaderAndFooterWithTotalPagesOnEveryPage) {
+  auto rows = Rows({"N"}, Numbered(40));
+  datasets_.Add(rows.get(), "Lineas");
+  Document doc = Lay(ReportXml(
+      BandXml("ReportTitle", "Title", 0, 30, "", Memo("TitleMemo", "Listado")) +
+      BandXml("PageHeader", "Header", 40, 40, "",
+           Memo("PageNo", "P&#225;gina [Page#] de [TotalPages#]")) +
+      BandXml("MasterData", "Row", 100, 20, "DataSetName=\"lineas\"", Memo("N", F("Lineas", "N"))) +
+      BandXml("PageFooter", "Footer", 200, 40, "", Memo("FootNo", "[Page] / [TotalPages]"))));
+  // Body: 400 - 40 (footer) = 360; page 1 takes the title (30) and header
+  // (40): 290 px = 14 rows; next pages 320 px = 16 rows: 14 + 16 + 10.
+  ASSERT_EQ(doc.pages.size(), 3u);
+  const int expected_rows[] = {14, 16, 10};
+  int n = 1;
+  for (size_t p = 0; p < 3; ++p) {
+    SCOPED_TRACE(p);
+    const DocumentPage& page = doc.pages[p];
+    EXPECT_NEAR(page.height, 400, 0.01);
+    EXPECT_EQ(TextOf(One(page, "PageNo")), "Página " + std::to_string(p + 1) + " de 3");
+    EXPECT_EQ(TextOf(One(page, "FootNo")), std::to_string(p + 1) + " / 3");
+    EXPECT_NEAR(One(page, "FootNo").box.y, 360, 0.01);
+    auto lines = Named(page, "N");
+    ASSERT_EQ(lines.size(), static_cast<size_t>(expected_rows[p]));
+    const double first_y = p == 0 ? 70 : 40;
+    for (size_t i = 0; i < lines.size(); ++i) {
+      EXPECT_EQ(TextOf(*lines[i]), std::to_string(n++));
+      EXPECT_NEAR(lines[i]->box.y, first_y + 20 * i, 0.01);
+    }
+  }
+  EXPECT_EQ(Named(doc.pages[0], "TitleMemo").size(), 1u);
+  EXPECT_NEAR(One(doc.pages[0], "TitleMemo").box.y, 0, 0.01);
+  EXPECT_NEAR(One(doc.pages[0], "PageNo").box.y, 30, 0.01);
+  EXPECT_TRUE(Named(doc.pages[1], "TitleMemo").empty());
+}
+
+TEST_F(LayoutTest, EndlessPageGrowsWithItsContent) {
+  auto rows = Rows({"N"}, Numbered(40));
+  datasets_.Add(rows.get(), "L");
+  Document doc = Lay(ReportXml(BandXml("MasterData", "Row", 0, 20, "DataSetName=\"L\"", Memo("N", F("L", "N"))) +
+                                   BandXml("PageFooter", "PF", 100, 30, "", Memo("PFM", "fin")),
+                               "EndlessHeight=\"True\""));
+  ASSERT_EQ(doc.pages.size(), 1u);
+  EXPECT_NEAR(doc.pages[0].height, 830, 0.01);
+  EXPECT_NEAR(One(doc.pages[0], "PFM").box.y, 800, 0.01);
+}
+
+TEST_F(LayoutTest, TitleAfterHeaderAndPageHeaderNotOnFirstPage) {
+  Document doc = Lay(ReportXml(BandXml("ReportTitle", "Title", 0, 30, "", Memo("T", "title")) +
+                            BandXml("PageHeader", "Header", 40, 40, "", Memo("H", "header")),
+                            "TitleBeforeHeader=\"False\""));
+  EXPECT_THAT(Texts(doc), ElementsAre("header", "title"));
+  EXPECT_NEAR(One(doc.pages[0], "T").box.y, 40, 0.01);
+
+  doc = Lay(ReportXml(BandXml("ReportTitle", "Title", 0, 30, "", Memo("T", "title")) +
+                   BandXml("PageHeader", "Header", 40, 40, "PrintOnFirstPage=\"False\"",
+                        Memo("H", "header"))));
+  EXPECT_THAT(Texts(doc), ElementsAre("title"));
+}
+
+TEST_F(LayoutTest, PrintsMasterDetailWithHeadersFootersAndDetailTotals) {
+  auto customers = Rows({"ID", "NAME"}, {{int64_t{1}, std::string("Ana")},
+                                          {int64_t{2}, std::string("Luis")},
+                                          {int64_t{3}, std::string("Eva")}});
+  auto orders = Rows({"CUST", "AMOUNT"}, {{int64_t{1}, int64_t{10}},
+                                           {int64_t{1}, int64_t{5}},
+                                           {int64_t{3}, int64_t{7}}});
+  orders->SetMaster(customers.get(), {{"ID", "CUST"}});
+  datasets_.Add(customers.get(), "Clientes");
+  datasets_.Add(orders.get(), "Pedidos");
+  const std::string bands =
+      BandXml("Header", "CustHeader", 10, 20, "", Memo("CH", "Clientes")) +
+      BandXml("MasterData", "Cust", 40, 20, "DataSetName=\"Clientes\"", Memo("C", F("Clientes", "NAME"))) +
+      BandXml("DetailData", "Ord", 70, 20, "DataSetName=\"Pedidos\"", Memo("O", F("Pedidos", "AMOUNT"))) +
+      BandXml("Footer", "OrdFooter", 100, 20, "",
+           Memo("OF", "Total [SUM(&#60;Pedidos." + kQuote + "AMOUNT" + kQuote + "&#62;, Ord)]")) +
+      BandXml("Footer", "CustFooter", 130, 20, "", Memo("CF", "[COUNT(Cust)] clientes"));
+  // A customer without orders is left out unless PrintIfDetailEmpty.
+  EXPECT_THAT(Texts(Lay(ReportXml(bands))),
+              ElementsAre("Clientes", "Ana", "10", "5", "Total 15", "Eva", "7", "Total 7", "2 clientes"));
+  std::string with_empty = bands;
+  with_empty.replace(with_empty.find("DataSetName=\"Clientes\""), 22,
+                     "DataSetName=\"Clientes\" PrintIfDetailEmpty=\"True\"");
+  EXPECT_THAT(Texts(Lay(ReportXml(with_empty))),
+              ElementsAre("Clientes", "Ana", "10", "5", "Total 15", "Luis", "Eva", "7", "Total 7",
+                          "3 clientes"));
+}
+
+TEST_F(LayoutTest, EmptyDatasetPrintsNeitherBandNorHeaderNorFooter) {
+  auto rows = Rows({"N"}, {});
+  datasets_.Add(rows.get(), "L");
+  const std::string header = BandXml("Header", "H", 0, 20, "", Memo("HM", "header"));
+  const std::string footer = BandXml("Footer", "F", 60, 20, "", Memo("FM", "footer"));
+  EXPECT_TRUE(Texts(Lay(ReportXml(header + BandXml("MasterData", "M", 30, 20, "DataSetName=\"L\"",
+                                             Memo("N", F("L", "N"))) + footer)))
+                  .empty());
+  EXPECT_THAT(Texts(Lay(ReportXml(header +
+                               BandXml("MasterData", "M", 30, 20,
+                                    "DataSetName=\"L\" PrintIfDetailEmpty=\"True\"",
+                                    Memo("N", F("L", "N"))) +
+                               footer))),
+              ElementsAre("header", "footer"));
+}
+
+TEST_F(LayoutTest, GroupsOpenAndCloseOnConditionChangesWithTotalsKnownInTheirHeaders) {
+  auto rows = Rows({"CAT", "QTY"}, {{std::string("A"), int64_t{1}},
+                                     {std::string("A"), int64_t{2}},
+                                     {std::string("B"), int64_t{3}},
+                                     {std::string("C"), int64_t{4}},
+                                     {std::string("C"), int64_t{5}}});
+  datasets_.Add(rows.get(), "V");
+  const std::string sum = "SUM(&#60;V." + kQuote + "QTY" + kQuote + "&#62;, Rows)";
+  Document doc = Lay(ReportXml(
+      BandXml("GroupHeader", "GH", 10, 20, "Condition=\"V." + kQuote + "CAT" + kQuote + "\"",
+           Memo("GHM", F("V", "CAT") + " ([" + sum + "])")) +
+      BandXml("MasterData", "Rows", 40, 20, "DataSetName=\"V\"",
+           Memo("R", "[Line]:" + F("V", "QTY"))) +
+      BandXml("GroupFooter", "GF", 70, 20, "",
+           Memo("GFM", "fin " + F("V", "CAT") + " [COUNT(Rows)]")) +
+      BandXml("ReportSummary", "S", 100, 20, "", Memo("SM", "total [" + sum + "]"))));
+  EXPECT_THAT(Texts(doc), ElementsAre("A (3)", "1:1", "2:2", "fin A 2", "B (3)", "1:3", "fin B 1",
+                                      "C (9)", "1:4", "2:5", "fin C 2", "total 15"));
+}
+
+TEST_F(LayoutTest, NestedGroupsCloseInnerFootersFirst) {
+  auto rows = Rows({"A", "B"}, {{std::string("x"), std::string("1")},
+                                 {std::string("x"), std::string("2")},
+                                 {std::string("y"), std::string("2")}});
+  datasets_.Add(rows.get(), "D");
+  Document doc = Lay(ReportXml(
+      BandXml("GroupHeader", "G1", 0, 20, "Condition=\"D." + kQuote + "A" + kQuote + "\"",
+           Memo("G1H", "<" + F("D", "A"))) +
+      BandXml("GroupHeader", "G2", 20, 20, "Condition=\"D." + kQuote + "B" + kQuote + "\"",
+           Memo("G2H", "<<" + F("D", "B"))) +
+      BandXml("MasterData", "M", 40, 20, "DataSetName=\"D\"", Memo("R", "row")) +
+      BandXml("GroupFooter", "F2", 60, 20, "", Memo("F2M", F("D", "B") + ">>")) +
+      BandXml("GroupFooter", "F1", 80, 20, "", Memo("F1M", F("D", "A") + ">"))));
+  EXPECT_THAT(Texts(doc), ElementsAre("<x", "<<1", "row", "1>>", "<<2", "row", "2>>", "x>", "<y",
+                                      "<<2", "row", "2>>", "y>"));
+}
+
+TEST_F(LayoutTest, StretchesMemosAndShiftsWhatLiesBelow) {
+  // 15 characters per line in 120 px: 40 characters take 3 lines = 3*16 + 2*2 = 52 px.
+  const std::string long_text(40, 'x');
+  Document doc = Lay(ReportXml(BandXml(
+      "MasterData", "M", 0, 40, "RowCount=\"1\" Stretched=\"True\"",
+      Memo("Grow", long_text, 0, 20, "StretchMode=\"smActualHeight\"", 0, 120) +
+          Memo("Below", "b", 30, 10, "", 0, 120) +
+          Memo("Fixed", "f", 30, 10, "ShiftMode=\"smDontShift\"", 130, 50) +
+          Memo("Side", "s", 30, 10, "ShiftMode=\"smWhenOverlapped\"", 130, 50) +
+          Memo("Tall", "t", 0, 20, "StretchMode=\"smMaxHeight\"", 200, 50))));
+  const DocumentPage& page = doc.pages[0];
+  EXPECT_NEAR(One(page, "Grow").box.height, 52, 0.01);
+  EXPECT_NEAR(One(page, "Below").box.y, 62, 0.01);  // 30 + 32 of growth
+  EXPECT_NEAR(One(page, "Fixed").box.y, 30, 0.01);
+  EXPECT_NEAR(One(page, "Side").box.y, 30, 0.01);    // not under the grown memo
+  // The band grows with its lowest object (62 + 10), and so does Tall.
+  EXPECT_NEAR(One(page, "Tall").box.height, 72, 0.01);
+
+  // Without Stretched the band and its memos keep their design size.
+  doc = Lay(ReportXml(BandXml("MasterData", "M", 0, 40, "RowCount=\"1\"",
+                        Memo("Grow", long_text, 0, 20, "StretchMode=\"smActualHeight\"", 0, 120))));
+  EXPECT_NEAR(One(doc.pages[0], "Grow").box.height, 20, 0.01);
+}
+
+// A page footer that stretches takes its room from the body: no row prints
+// under it, whether its text is known when the page starts or only at its end.
+TEST_F(LayoutTest, StretchedPageFooterTakesItsRoomFromTheBody) {
+  // 40 characters in 120 px: 3 lines, 52 px instead of the 20 designed.
+  const std::string long_text(40, 'x');
+  const std::string stretch = "StretchMode=\"smActualHeight\"";
+  const std::string sum = "SUM(&#60;L." + kQuote + "N" + kQuote + "&#62;, M)";
+  struct Case {
+    const char* name;
+    std::string footers;
+    size_t first_page_rows;
+  };
+  const Case cases[] = {
+      // 400 - 52 = 348 px of body: 17 rows.
+      {"fixed text", BandXml("PageFooter", "PF", 100, 20, "Stretched=\"True\"",
+                             Memo("PFM", long_text, 0, 20, stretch, 0, 120)),
+       17},
+      // Short while the page is empty, long once its rows add up past 100.
+      {"text of the page total",
+       BandXml("PageFooter", "PF", 100, 20, "Stretched=\"True\"",
+               Memo("PFM", "[IIF(" + sum + " &#62; 100, '" + long_text + "', 'poco')]", 0, 20, stretch, 0, 120)),
+       17},
+      // The column footer sits on the stretched page footer: 400 - 52 - 20.
+      {"with a column footer",
+       BandXml("ColumnFooter", "CF", 130, 20, "", Memo("CFM", "columna")) +
+           BandXml("PageFooter", "PF", 100, 20, "Stretched=\"True\"",
+                   Memo("PFM", long_text, 0, 20, stretch, 0, 120)),
+       16},
+  };
+  auto rows = Rows({"N"}, Numbered(30));
+  datasets_.Add(rows.get(), "L");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Document doc = Lay(ReportXml(
+        BandXml("MasterData", "M", 0, 20, "DataSetName=\"L\"", Memo("N", F("L", "N"))) + c.footers));
+    ASSERT_EQ(doc.pages.size(), 2u);
+    size_t printed = 0;
+    for (size_t p = 0; p < doc.pages.size(); ++p) {
+      SCOPED_TRACE(p);
+      const DocumentPage& page = doc.pages[p];
+      double footer_top = One(page, "PFM").box.y;
+      EXPECT_NEAR(One(page, "PFM").box.Bottom(), 400, 0.01);
+      if (!Named(page, "CFM").empty()) {
+        EXPECT_NEAR(One(page, "CFM").box.Bottom(), footer_top, 0.01);
+        footer_top = One(page, "CFM").box.y;
+      }
+      for (const Item* row : Named(page, "N")) EXPECT_LE(row->box.Bottom(), footer_top + 0.01);
+      if (p == 0) {
+        EXPECT_EQ(Named(page, "N").size(), c.first_page_rows);
+      }
+      printed += Named(page, "N").size();
+    }
+    EXPECT_EQ(printed, 30u);
+  }
+}
+
+TEST_F(LayoutTest, ReprintsHeadersAndStartsNewPages) {
+  auto rows = Rows({"N"}, Numbered(20));
+  datasets_.Add(rows.get(), "L");
+  Document doc = Lay(ReportXml(
+      BandXml("Header", "H", 0, 40, "ReprintOnNewPage=\"True\"", Memo("HM", "cabecera")) +
+      BandXml("MasterData", "M", 50, 20, "DataSetName=\"L\"", Memo("N", F("L", "N")))));
+  // 400 px: header 40 + 18 rows, then header again + 2 rows.
+  ASSERT_EQ(doc.pages.size(), 2u);
+  EXPECT_EQ(Named(doc.pages[0], "N").size(), 18u);
+  ASSERT_EQ(Named(doc.pages[1], "HM").size(), 1u);
+  EXPECT_NEAR(One(doc.pages[1], "HM").box.y, 0, 0.01);
+  EXPECT_NEAR(Named(doc.pages[1], "N")[0]->box.y, 40, 0.01);
+
+  auto three = Rows({"N"}, Numbered(3));
+  datasets_.Clear();
+  datasets_.Add(three.get(), "L");
+  doc = Lay(ReportXml(BandXml("MasterData", "M", 50, 20, "DataSetName=\"L\" StartNewPage=\"True\"",
+                        Memo("N", F("L", "N")))));
+  ASSERT_EQ(doc.pages.size(), 3u);
+  for (size_t p = 0; p < 3; ++p) EXPECT_THAT(Texts(doc.pages[p]), ElementsAre(std::to_string(p + 1)));
+}
+
+TEST_F(LayoutTest, KeepsHeaderWithFirstRowAndFooterWithLastRow) {
+  auto first = Rows({"N"}, Numbered(1));
+  auto second = Rows({"N"}, Numbered(2));
+  datasets_.Add(first.get(), "A");
+  datasets_.Add(second.get(), "B");
+  // 17 rows of 20 px fill 340 px; B's header (20) still fits, its first row (60) not.
+  auto filler = Rows({"N"}, Numbered(17));
+  datasets_.Add(filler.get(), "Fill");
+  const std::string fill = BandXml("MasterData", "Filler", 0, 20, "DataSetName=\"Fill\"", Memo("X", "x"));
+  Document doc = Lay(ReportXml(
+      fill + BandXml("Header", "BH", 30, 20, "", Memo("BHM", "header")) +
+      BandXml("MasterData", "BM", 60, 60, "DataSetName=\"B\" KeepHeader=\"True\"", Memo("BN", F("B", "N")))));
+  ASSERT_EQ(doc.pages.size(), 2u);
+  EXPECT_TRUE(Named(doc.pages[0], "BHM").empty());
+  EXPECT_NEAR(One(doc.pages[1], "BHM").box.y, 0, 0.01);
+
+  // The footer does not go alone: the last row goes with it.
+  doc = Lay(ReportXml(
+      BandXml("MasterData", "Filler", 0, 20, "DataSetName=\"Fill\"", Memo("X", "x")) +
+      BandXml("MasterData", "BM", 30, 20, "DataSetName=\"B\" KeepFooter=\"True\"", Memo("BN", F("B", "N"))) +
+      BandXml("Footer", "BF", 60, 40, "", Memo("BFM", "footer"))));
+  // 17 + 2 rows = 380 px: the footer (40) does not fit, row 2 moves with it.
+  ASSERT_EQ(doc.pages.size(), 2u);
+  EXPECT_THAT(Texts(doc.pages[1]), ElementsAre("2", "footer"));
+  EXPECT_NEAR(Named(doc.pages[1], "BN")[0]->box.y, 0, 0.01);
+}
+
+TEST_F(LayoutTest, KeepsAGroupTogetherAndRestartsPageNumbersPerGroup) {
+  std::vector<std::vector<Value>> data;
+  for (int i = 0; i < 18; ++i) data.push_back({Value(std::string(i < 14 ? "A" : "B")), Value(int64_t{i})});
+  auto rows = Rows({"G", "N"}, std::move(data));
+  datasets_.Add(rows.get(), "L");
+  const std::string group = "Condition=\"L." + kQuote + "G" + kQuote + "\"";
+  Document doc = Lay(ReportXml(
+      BandXml("GroupHeader", "GH", 0, 20, group + " KeepTogether=\"True\"", Memo("GHM", F("L", "G"))) +
+      BandXml("MasterData", "M", 30, 20, "DataSetName=\"L\"", Memo("N", F("L", "N"))) +
+      BandXml("GroupFooter", "GF", 60, 20, "", Memo("GFM", "fin")) +
+      BandXml("PageFooter", "PF", 90, 20, "", Memo("PFM", "[Page#]/[TotalPages#]"))));
+  // A takes 20 + 14*20 + 20 = 320 of the 380 px; B (120 px) moves whole.
+  ASSERT_EQ(doc.pages.size(), 2u);
+  EXPECT_THAT(Texts(doc.pages[1]), ElementsAre("B", "14", "15", "16", "17", "fin", "2/2"));
+  EXPECT_NEAR(One(doc.pages[1], "GHM").box.y, 0, 0.01);
+
+  doc = Lay(ReportXml(
+      BandXml("GroupHeader", "GH", 0, 20, group + " ResetPageNumbers=\"True\"", Memo("GHM", F("L", "G"))) +
+      BandXml("MasterData", "M", 30, 20, "DataSetName=\"L\"", Memo("N", F("L", "N"))) +
+      BandXml("PageFooter", "PF", 90, 20, "", Memo("PFM", "[Page#]/[TotalPages#] ([Page]/[TotalPages])"))));
+  // Group A (300 px) fills one page; B starts a page and a numbering of its own.
+  ASSERT_EQ(doc.pages.size(), 2u);
+  EXPECT_EQ(TextOf(One(doc.pages[0], "PFM")), "1/1 (1/2)");
+  EXPECT_EQ(TextOf(One(doc.pages[1], "PFM")), "1/1 (2/2)");
+}
+
+// Rows that a keep rule (or a band that does not fit) carries to the next
+// page count in that page's totals, once, and keep their line numbers.
+TEST_F(LayoutTest, PageTotalsCountTheRowsThatMoveWithAKeptBlock) {
+  const std::string group = "Condition=\"L." + kQuote + "G" + kQuote + "\"";
+  const std::string row = Memo("N", F("L", "N")) + Memo("Line", "[Line#]", 0, 20, "", 210, 100);
+  const std::string sum = "SUM(&#60;L." + kQuote + "N" + kQuote + "&#62;, M)";
+  const std::string totals =
+      BandXml("ReportSummary", "RS", 300, 20, "", Memo("All", "[COUNT(M)] [" + sum + "]")) +
+      BandXml("PageFooter", "PF", 330, 40, "", Memo("PageSum", "[COUNT(M)] [" + sum + "]"));
+  struct Case {
+    const char* name;
+    int rows;  // 1..10 in group A, the rest in B
+    std::string bands;
+    size_t first_page_rows;  // rows whose band prints on page 1
+  };
+  const Case cases[] = {
+      // A: 20 + 10 rows + 20 = 240 px; B's header and 5 rows fill the 360 px
+      // of body, its sixth row does not fit: B moves whole.
+      {"KeepTogether", 20,
+       BandXml("GroupHeader", "GH", 0, 20, group + " KeepTogether=\"True\"", Memo("GHM", F("L", "G"))) +
+           BandXml("MasterData", "M", 30, 20, "DataSetName=\"L\"", row) +
+           BandXml("GroupFooter", "GF", 60, 20, "", Memo("GFM", "fin")),
+       10},
+      // 10 px of title, then rows of 20 + 20 px: row 9's child ends at 370.
+      {"KeepChild", 12,
+       BandXml("ReportTitle", "T", 0, 10, "") +
+           BandXml("MasterData", "M", 30, 20, "DataSetName=\"L\" Child=\"C\" KeepChild=\"True\"", row) +
+           BandXml("Child", "C", 60, 20, "", Memo("CM", "hijo")),
+       8},
+      // Without KeepChild row 9 stays on page 1 and only its child moves.
+      {"ChildAlone", 12,
+       BandXml("ReportTitle", "T", 0, 10, "") +
+           BandXml("MasterData", "M", 30, 20, "DataSetName=\"L\" Child=\"C\"", row) +
+           BandXml("Child", "C", 60, 20, "", Memo("CM", "hijo")),
+       9},
+      // 40 px of title and 16 rows fill page 1: the footer takes row 16 along.
+      {"KeepFooter", 16,
+       BandXml("ReportTitle", "T", 0, 40, "") +
+           BandXml("MasterData", "M", 30, 20, "DataSetName=\"L\" KeepFooter=\"True\"", row) +
+           BandXml("Footer", "F", 60, 20, "", Memo("FM", "fin")),
+       15},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::vector<Value>> data;
+    for (int i = 1; i <= c.rows; ++i) data.push_back({Value(std::string(i <= 10 ? "A" : "B")), Value(int64_t{i})});
+    auto rows = Rows({"G", "N"}, std::move(data));
+    datasets_.Clear();
+    datasets_.Add(rows.get(), "L");
+    Document doc = Lay(ReportXml(c.bands + totals));
+    ASSERT_EQ(doc.pages.size(), 2u);
+    int64_t count = 0, total = 0;
+    for (size_t p = 0; p < doc.pages.size(); ++p) {
+      SCOPED_TRACE(p);
+      int64_t page_sum = 0;
+      auto numbers = Named(doc.pages[p], "N");
+      auto lines = Named(doc.pages[p], "Line");
+      ASSERT_EQ(lines.size(), numbers.size());
+      for (size_t i = 0; i < numbers.size(); ++i) {
+        page_sum += std::stoi(TextOf(*numbers[i]));
+        EXPECT_EQ(TextOf(*lines[i]), TextOf(*numbers[i]));  // Line# follows the row
+      }
+      if (p == 0) {
+        EXPECT_EQ(numbers.size(), c.first_page_rows);
+      }
+      EXPECT_EQ(TextOf(One(doc.pages[p], "PageSum")),
+                std::to_string(numbers.size()) + " " + std::to_string(page_sum));
+      count += static_cast<int64_t>(numbers.size());
+      total += page_sum;
+    }
+    EXPECT_EQ(TextOf(One(doc.pages[1], "All")), std::to_string(count) + " " + std::to_string(total));
+  }
+}
+
+TEST_F(LayoutTest, SplitsATallBandAcrossPagesBetweenLines) {
+  // 100 lines of 16 px + 2 px spacing: 1798 px, five pages of 400 px.
+  std::string text;
+  for (int i = 1; i <= 100; ++i) text += (i > 1 ? "&#13;&#10;" : "") + std::to_string(i);
+  Document doc = Lay(ReportXml(BandXml("MasterData", "M", 0, 20, "RowCount=\"1\" Stretched=\"True\" AllowSplit=\"True\"",
+                                 Memo("Long", text, 0, 20, "StretchMode=\"smActualHeight\""))));
+  ASSERT_EQ(doc.pages.size(), 5u);
+  std::string joined;
+  for (const DocumentPage& page : doc.pages) {
+    for (const Item* item : Named(page, "Long")) {
+      EXPECT_LE(item->box.Bottom(), 400.01);
+      joined += (joined.empty() ? "" : "\n") + TextOf(*item);
+    }
+  }
+  std::string expected;
+  for (int i = 1; i <= 100; ++i) expected += (i > 1 ? "\n" : "") + std::to_string(i);
+  EXPECT_EQ(joined, expected);
+  EXPECT_EQ(TextOf(One(doc.pages[1], "Long")).substr(0, 3), "23\n");  // 22 lines fit in 400 px
+}
+
+TEST_F(LayoutTest, PrintsBandColumnsAcrossThenDown) {
+  auto rows = Rows({"N"}, Numbered(5));
+  datasets_.Add(rows.get(), "L");
+  Document doc = Lay(ReportXml(BandXml("MasterData", "M", 0, 30,
+                                 "DataSetName=\"L\" Columns=\"2\" ColumnWidth=\"100\" ColumnGap=\"10\"",
+                                 Memo("N", F("L", "N"), 0, 30, "", 0, 100))));
+  auto labels = Named(doc.pages[0], "N");
+  ASSERT_EQ(labels.size(), 5u);
+  const double expected[5][2] = {{0, 0}, {110, 0}, {0, 30}, {110, 30}, {0, 60}};
+  for (size_t i = 0; i < 5; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(TextOf(*labels[i]), std::to_string(i + 1));
+    EXPECT_NEAR(labels[i]->box.x, expected[i][0], 0.01);
+    EXPECT_NEAR(labels[i]->box.y, expected[i][1], 0.01);
+  }
+}
+
+TEST_F(LayoutTest, FlowsPageColumns) {
+  auto rows = Rows({"N"}, Numbered(25));
+  datasets_.Add(rows.get(), "L");
+  Document doc = Lay(ReportXml(BandXml("MasterData", "M", 0, 20, "DataSetName=\"L\"",
+                                 Memo("N", F("L", "N"), 0, 20, "", 0, 100)),
+                            "Columns=\"2\" ColumnWidth=\"50\""));
+  ASSERT_EQ(doc.pages.size(), 1u);
+  auto labels = Named(doc.pages[0], "N");
+  ASSERT_EQ(labels.size(), 25u);
+  EXPECT_NEAR(labels[19]->box.x, 0, 0.01);
+  EXPECT_NEAR(labels[20]->box.x, 50 * kPixelsPerMm, 0.01);
+  EXPECT_NEAR(labels[20]->box.y, 0, 0.01);
+}
+
+TEST_F(LayoutTest, RowCountFilterLineNumbersChildBandsAndVisibility) {
+  auto rows = Rows({"N"}, Numbered(6));
+  datasets_.Add(rows.get(), "L");
+  Document doc = Lay(ReportXml(
+      BandXml("MasterData", "M", 0, 20,
+              "DataSetName=\"L\" Filter=\"&#60;L." + kQuote + "N" + kQuote + "&#62; mod 2 = 0\" Child=\"C1\"",
+              Memo("R", "fila [Line#]: " + F("L", "N"))) +
+      BandXml("Child", "C1", 30, 20, "Child=\"C2\"", Memo("C1M", "hijo")) +
+      BandXml("Child", "C2", 60, 20, "Visible=\"False\" Child=\"C3\"", Memo("C2M", "oculto")) +
+      BandXml("Child", "C3", 90, 20, "", Memo("C3M", "nieto")) +
+      BandXml("MasterData", "Counted", 120, 20, "RowCount=\"2\"", Memo("K", "[Line]"))));
+  EXPECT_THAT(Texts(doc), ElementsAre("fila 1: 2", "hijo", "fila 2: 4", "hijo", "fila 3: 6", "hijo", "1", "2"));
+
+  doc = Lay(ReportXml(
+      BandXml("MasterData", "M", 0, 20, "RowCount=\"1\" Child=\"C2\"", Memo("R", "fila")) +
+      BandXml("Child", "C2", 60, 20, "Visible=\"False\" PrintChildIfInvisible=\"True\" Child=\"C3\"",
+           Memo("C2M", "oculto")) +
+      BandXml("Child", "C3", 90, 20, "", Memo("C3M", "nieto"))));
+  EXPECT_THAT(Texts(doc), ElementsAre("fila", "nieto"));
+}
+
+TEST_F(LayoutTest, AppliesHighlightsAndHidesZeros) {
+  auto rows = Rows({"N"}, {{int64_t{0}}, {int64_t{5}}});
+  datasets_.Add(rows.get(), "L");
+  Document doc = Lay(ReportXml(BandXml(
+      "MasterData", "M", 0, 20, "DataSetName=\"L\"",
+      Memo("N", F("L", "N"), 0, 20,
+           "HideZeros=\"True\" Highlight.Condition=\"&#60;L." + kQuote + "N" + kQuote +
+               "&#62; &#62; 1\" Highlight.Font.Color=\"255\" Highlight.Font.Style=\"1\""))));
+  auto memos = Named(doc.pages[0], "N");
+  ASSERT_EQ(memos.size(), 1u);  // the zero prints as nothing, and nothing draws
+  EXPECT_EQ(TextOf(*memos[0]), "5");
+  const TextStyle& style = std::get<TextItem>(memos[0]->content).style;
+  EXPECT_EQ(style.font.color, Color::Rgb(255, 0, 0));
+  EXPECT_EQ(style.font.style, kBold);
+}
+
+TEST_F(LayoutTest, LaysSubreportsOutInsideTheirRectangle) {
+  auto rows = Rows({"N"}, Numbered(3));
+  datasets_.Add(rows.get(), "L");
+  const std::string sub_page =
+      "<TfrxReportPage Name=\"Page2\">" +
+      BandXml("MasterData", "SubRows", 0, 15, "DataSetName=\"L\"", Memo("S", F("L", "N"), 0, 15)) +
+      "</TfrxReportPage>";
+  Document doc = Lay(ReportXml(
+      BandXml("ReportTitle", "T", 0, 50, "",
+           "<TfrxSubreport Name=\"Sub\" Left=\"20\" Top=\"10\" Width=\"100\" Height=\"20\" Page=\"Page2\"/>" +
+               Memo("After", "after", 30, 10)) +
+          BandXml("MasterData", "M", 60, 20, "RowCount=\"1\"", Memo("Next", "next")),
+      "", sub_page));
+  ASSERT_EQ(doc.pages.size(), 1u);  // the subreport's page prints only inside it
+  auto subs = Named(doc.pages[0], "S");
+  ASSERT_EQ(subs.size(), 3u);
+  EXPECT_NEAR(subs[0]->box.x, 20, 0.01);
+  EXPECT_NEAR(subs[2]->box.y, 40, 0.01);
+  // 45 px of rows in a 20 px rectangle: the title grows by 25.
+  EXPECT_NEAR(One(doc.pages[0], "After").box.y, 55, 0.01);
+  EXPECT_NEAR(One(doc.pages[0], "Next").box.y, 75, 0.01);
+}
+
+TEST_F(LayoutTest, PrintsObjectsPlacedOnThePageOnEveryPageWithPageTotals) {
+  auto rows = Rows({"N"}, Numbered(30));
+  datasets_.Add(rows.get(), "L");
+  Document doc = Lay(ReportXml(
+      Memo("Stamp", "[Page#]/[TotalPages#] suma [SUM(&#60;L." + kQuote + "N" + kQuote + "&#62;, M)]",
+           380, 20, "", 0, 300) +
+      BandXml("MasterData", "M", 0, 20, "DataSetName=\"L\"", Memo("N", F("L", "N"))) +
+      BandXml("PageFooter", "PF", 100, 20, "",
+           Memo("PageSum", "[SUM(&#60;L." + kQuote + "N" + kQuote + "&#62;, M)]"))));
+  // 380 px of body: 19 rows (1..19 = 190), then 11 rows (20..30 = 275).
+  ASSERT_EQ(doc.pages.size(), 2u);
+  EXPECT_EQ(TextOf(One(doc.pages[0], "PageSum")), "190");
+  EXPECT_EQ(TextOf(One(doc.pages[1], "PageSum")), "275");
+  EXPECT_EQ(TextOf(One(doc.pages[0], "Stamp")), "1/2 suma 190");
+  EXPECT_EQ(TextOf(One(doc.pages[1], "Stamp")), "2/2 suma 275");
+  EXPECT_NEAR(One(doc.pages[1], "Stamp").box.y, 380, 0.01);
+}
+
+TEST_F(LayoutTest, VariablesAndSystemVariables) {
+  Document doc = Lay(
+      "<?xml version=\"1.0\"?><TfrxReport><Variables><item Name=\" Cat\"/>"
+      "<item Name=\"Empresa\" Value=\"'ACME' + ' S.A.'\"/></Variables>"
+      "<TfrxReportPage Name=\"P\">" +
+      BandXml("ReportTitle", "T", 0, 20, "", Memo("Memo2", "x[1+1]", 0, 20, "", 210, 50) + Memo("V", "[Empresa] [Memo2.Text]")) +
+      "</TfrxReportPage></TfrxReport>");
+  EXPECT_EQ(TextOf(One(doc.pages[0], "V")), "ACME S.A. x2");
+}
+
+TEST_F(LayoutTest, NamesTheObjectWhoseExpressionFails) {
+  EXPECT_THAT([&] { Lay(ReportXml(BandXml("ReportTitle", "T", 0, 20, "", Memo("Memo7", "[NoSuchThing(1)]")))); },
+              ::testing::ThrowsMessage<ExpressionError>(::testing::StartsWith("Memo7: ")));
+}
+
+TEST_F(LayoutTest, RefusesReportsThatWouldNotEnd) {
+  // One row per page for a million rows.
+  EXPECT_THAT([&] { Lay(ReportXml(BandXml("MasterData", "M", 0, 400, "RowCount=\"1000000\"", ""))); },
+              ::testing::ThrowsMessage<LayoutError>(::testing::StrEq("El informe supera las 100000 páginas")));
+}
+
+TEST_F(LayoutTest, SubreportsThatContainEachOtherEnd) {
+  const std::string pages =
+      "<TfrxReportPage Name=\"A\">" +
+      BandXml("MasterData", "MA", 0, 20, "RowCount=\"2\"",
+              "<TfrxSubreport Name=\"ToB\" Width=\"100\" Height=\"20\" Page=\"B\"/>") +
+      "</TfrxReportPage><TfrxReportPage Name=\"B\">" +
+      BandXml("MasterData", "MB", 0, 20, "RowCount=\"2\"",
+              Memo("InB", "b") + "<TfrxSubreport Name=\"ToA\" Width=\"100\" Height=\"20\" Page=\"A\"/>") +
+      "</TfrxReportPage>";
+  Document doc = Lay(ReportXml(BandXml("ReportTitle", "T", 0, 20, "",
+                                       "<TfrxSubreport Name=\"ToA\" Width=\"100\" Height=\"20\" Page=\"A\"/>"),
+                               "", pages));
+  // A prints B twice; B prints its memo twice and does not print A again.
+  EXPECT_THAT(Texts(doc), ElementsAre("b", "b", "b", "b"));
+}
+
+TEST_F(LayoutTest, RepeatedLayoutReopensTheDatasetsAndGivesTheSamePages) {
+  auto rows = Rows({"N"}, Numbered(3));
+  datasets_.Add(rows.get(), "L");
+  const std::string xml = ReportXml(BandXml("MasterData", "M", 0, 20, "DataSetName=\"L\"", Memo("N", F("L", "N"))));
+  std::vector<std::string> first = Texts(Lay(xml));
+  const int opens = rows->open_count();
+  EXPECT_EQ(Texts(Lay(xml)), first);
+  EXPECT_GT(rows->open_count(), opens);
+  EXPECT_THAT(first, ElementsAre("1", "2", "3"));
+}
+
+// ---- Real templates ---------------------------------------------------------
+
+std::filesystem::path SamplesFolder() {
+  if (const char* env = std::getenv("PELPRINT_FR3_SAMPLES")) return env;
+  return std::filesystem::path(PELPRINT_SOURCE_DIR) / ".." / "shared" / "fr3-samples";
+}
+
+// Every dataset and field the template names, from its texts and bands.
+struct IgnoreCase {
+  bool operator()(const std::string& a, const std::string& b) const { return strcasecmp(a.c_str(), b.c_str()) < 0; }
+};
+using FieldMap = std::map<std::string, std::set<std::string, IgnoreCase>, IgnoreCase>;
+
+FieldMap NamedFields(const std::string& xml, const ReportModel& model) {
+  FieldMap fields;
+  const std::string quote = ".&#34;";
+  for (size_t at = xml.find(quote); at != std::string::npos; at = xml.find(quote, at + 1)) {
+    size_t start = at;
+    while (start > 0 && (std::isalnum(static_cast<unsigned char>(xml[start - 1])) || xml[start - 1] == '_')) --start;
+    const size_t end = xml.find("&#34;", at + quote.size());
+    if (start == at || end == std::string::npos || end - at > 80) continue;
+    fields[xml.substr(start, at - start)].insert(xml.substr(at + quote.size(), end - at - quote.size()));
+  }
+  for (const Page& page : model.pages) {
+    for (const Band& band : page.bands) {
+      if (!band.dataset_name.empty()) fields[band.dataset_name];
+      for (const View& view : band.views) {
+        if (!view.dataset_name.empty() && !view.data_field.empty())
+          fields[view.dataset_name].insert(view.data_field);
+      }
+    }
+  }
+  return fields;
+}
+
+TEST(LayoutSamplesTest, LaysOutEveryRealTemplateWithSyntheticRows) {
+  const std::filesystem::path folder = SamplesFolder();
+  if (!std::filesystem::is_directory(folder)) GTEST_SKIP() << "no samples at " << folder;
+  int laid_out = 0, refused = 0, template_faults = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+    if (entry.path().extension() != ".fr3") continue;
+    SCOPED_TRACE(entry.path().filename().string());
+    std::ifstream file(entry.path(), std::ios::binary);
+    std::stringstream bytes;
+    bytes << file.rdbuf();
+    ReportModel model;
+    try {
+      model = ReadTemplate(bytes.str());
+    } catch (const TemplateError&) {
+      ++refused;
+      continue;
+    }
+    std::vector<std::unique_ptr<MemoryDataSet>> owned;
+    DataSetList datasets;
+    for (const auto& [name, fields] : NamedFields(bytes.str(), model)) {
+      std::vector<std::string> names(fields.begin(), fields.end());
+      auto ds = std::make_unique<MemoryDataSet>();
+      ds->SetFields(names);
+      for (int r = 1; r <= 3; ++r) {
+        std::vector<Value> row;
+        // Digits as text: they compare as text and add up as numbers.
+        for (size_t f = 0; f < names.size(); ++f) row.push_back(Value(std::to_string(r * 10 + f)));
+        ds->AddRow(std::move(row));
+      }
+      datasets.Add(ds.get(), name);
+      owned.push_back(std::move(ds));
+    }
+    FixedWidthMeasurer measurer;
+    try {
+      Document doc = LayOut(model, datasets, measurer);
+      EXPECT_FALSE(doc.pages.empty());
+      ++laid_out;
+    } catch (const ExpressionError& e) {
+      // What the script or a later expression feature must supply.
+      std::cout << entry.path().filename().string() << ": " << e.what() << "\n";
+      ++template_faults;
+    }
+  }
+  std::cout << "fr3 samples: " << laid_out << " laid out, " << template_faults
+            << " stopped by an expression, " << refused << " refused\n";
+  EXPECT_GT(laid_out, 0);
+}
+
+}  // namespace
+}  // namespace report

@@ -1,0 +1,121 @@
+#include "report/paint/fonts.h"
+
+#include <fontconfig/fontconfig.h>
+
+#include <algorithm>
+#include <cstring>
+
+#include "report/paint/pango_handles.h"
+
+namespace report {
+namespace {
+
+std::string FoldCase(std::string s) {
+  for (char& c : s) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return s;
+}
+
+// Windows families with an installed replacement whose widths match, so
+// that lines break where the designer saw them break.
+bool IsMetricCompatible(const std::string& requested, const std::string& family) {
+  static const struct {
+    const char* requested;
+    const char* family;
+  } kPairs[] = {
+      {"arial", "liberation sans"},        {"helvetica", "liberation sans"},
+      {"times new roman", "liberation serif"}, {"times", "liberation serif"},
+      {"courier new", "liberation mono"},  {"courier", "liberation mono"},
+  };
+  const std::string r = FoldCase(requested), f = FoldCase(family);
+  return std::any_of(std::begin(kPairs), std::end(kPairs),
+                     [&](const auto& p) { return r == p.requested && f == p.family; });
+}
+
+// Stand-ins for Windows families fontconfig knows no alias for, where its
+// generic fallback (DejaVu Sans) would be a poorer match: fixed-pitch fonts
+// must stay fixed-pitch, and Arial's relatives are closer to Liberation Sans.
+const char* StandIn(const std::string& requested) {
+  static const struct {
+    const char* requested;
+    const char* family;
+  } kStandIns[] = {
+      {"arial narrow", "Liberation Sans"},  {"arial black", "Liberation Sans"},
+      {"arial rounded mt bold", "Liberation Sans"},
+      {"lucida console", "Liberation Mono"}, {"consolas", "Liberation Mono"},
+      {"courier", "Liberation Mono"},        {"fixedsys", "Liberation Mono"},
+      {"terminal", "Liberation Mono"},       {"ms serif", "Liberation Serif"},
+      {"georgia", "Liberation Serif"},       {"book antiqua", "Liberation Serif"},
+      {"garamond", "Liberation Serif"},
+  };
+  const std::string r = FoldCase(requested);
+  for (const auto& s : kStandIns) {
+    if (r == s.requested) return s.family;
+  }
+  return nullptr;
+}
+
+struct MatchResult {
+  std::vector<std::string> families;  // every family name of the matched font
+  std::string file;
+};
+
+MatchResult Match(const std::string& family) {
+  MatchResult result;
+  FcPatternPtr pattern(FcPatternCreate());
+  FcPatternAddString(pattern.get(), FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
+  FcConfigSubstitute(nullptr, pattern.get(), FcMatchPattern);
+  FcDefaultSubstitute(pattern.get());
+  FcResult fc_result = FcResultNoMatch;
+  FcPatternPtr match(FcFontMatch(nullptr, pattern.get(), &fc_result));
+  if (!match) return result;
+  FcChar8* value = nullptr;
+  for (int i = 0; FcPatternGetString(match.get(), FC_FAMILY, i, &value) == FcResultMatch; ++i) {
+    result.families.emplace_back(reinterpret_cast<const char*>(value));
+  }
+  if (FcPatternGetString(match.get(), FC_FILE, 0, &value) == FcResultMatch) {
+    result.file = reinterpret_cast<const char*>(value);
+  }
+  return result;
+}
+
+}  // namespace
+
+const FontChoice& FontMapper::Resolve(const std::string& requested_family) {
+  const std::string requested = requested_family.empty() ? "Arial" : requested_family;
+  const std::string key = FoldCase(requested);
+  if (auto it = choices_.find(key); it != choices_.end()) return it->second;
+
+  FontChoice choice;
+  choice.requested = requested;
+  MatchResult match = Match(requested);
+  const bool exact = std::any_of(match.families.begin(), match.families.end(),
+                                 [&](const std::string& f) { return FoldCase(f) == key; });
+  if (!exact) {
+    if (const char* stand_in = StandIn(requested)) match = Match(stand_in);
+  }
+  choice.family = match.families.empty() ? "Sans" : match.families.front();
+  choice.file = match.file;
+  choice.substituted = !exact;
+  choice.metric_compatible = !exact && IsMetricCompatible(requested, choice.family);
+  order_.push_back(key);
+  return choices_.emplace(key, std::move(choice)).first->second;
+}
+
+std::vector<FontChoice> FontMapper::Substitutions() const {
+  std::vector<FontChoice> result;
+  for (const std::string& key : order_) {
+    const FontChoice& choice = choices_.at(key);
+    if (choice.substituted) result.push_back(choice);
+  }
+  return result;
+}
+
+std::string DescribeSubstitution(const FontChoice& choice) {
+  std::string text = "Fuente \"" + choice.requested + "\" sustituida por \"" + choice.family + "\"";
+  if (choice.metric_compatible) text += " (métricas compatibles)";
+  return text;
+}
+
+}  // namespace report

@@ -1,0 +1,24 @@
+#pragma once
+
+// Reads a template (".fr3" report definition) from the bytes of its blob or
+// file: gzip-compressed or plain XML, tolerant of what real files get wrong.
+
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+#include "report/template/model.h"
+
+namespace report {
+
+// A template that cannot be read. The message starts with
+// "Plantilla no válida: " and names the object and attribute where it has one.
+class TemplateError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// Builds the model from the template bytes. Throws TemplateError.
+ReportModel ReadTemplate(std::string_view bytes);
+
+}  // namespace report
