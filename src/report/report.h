@@ -38,6 +38,9 @@ class Report {
   void SetTextMeasurer(std::shared_ptr<TextMeasurer> measurer) { measurer_ = std::move(measurer); }
   // Date, Time and Now as the layout sees them; empty: the system clock.
   void SetClock(std::optional<DateTime> now) { layout_options_.now = now; }
+  // Separators, date formats and month names of the report's texts;
+  // Spanish (Spain) until set. The program passes the user's.
+  void SetRegionalFormats(const platform::RegionalFormats& regional) { layout_options_.regional = regional; }
 
   // Lays the report out anew, re-opening the datasets. With
   // `clear_last_report` false the new pages are appended to the prepared ones.

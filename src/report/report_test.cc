@@ -72,6 +72,27 @@ TEST_F(ReportTest, LoadingReplacesTheTemplateAndAFailedLoadKeepsIt) {
   EXPECT_EQ(report_.DataSets().size(), 0u);
 }
 
+// Regional formats belong to each report: two reports in one process print
+// the same number and date each with its own, and the process's locale
+// plays no part.
+TEST_F(ReportTest, EachReportFormatsWithItsOwnRegionalFormats) {
+  const char* const number_and_date =
+      "<TfrxReport><TfrxReportPage Name=\"P\"><TfrxReportTitle Name=\"T\" Height=\"20\">"
+      "<TfrxMemoView Name=\"M\" Width=\"300\" Height=\"20\" Text=\"[1.5] [Date]\"/>"
+      "</TfrxReportTitle></TfrxReportPage></TfrxReport>";
+  Report spanish, english;
+  for (Report* report : {&spanish, &english}) {
+    report->SetTextMeasurer(std::make_shared<FixedWidthMeasurer>());
+    report->SetClock(DateTime{45322});  // 2024-01-31
+    report->LoadFromBytes(number_and_date);
+  }
+  english.SetRegionalFormats(platform::RegionalFormatsFor("en_US"));
+  spanish.PrepareReport();
+  english.PrepareReport();
+  EXPECT_THAT(Texts(spanish.PreparedDocument()), ElementsAre("1,5 31/01/2024"));
+  EXPECT_THAT(Texts(english.PreparedDocument()), ElementsAre("1.5 1/31/2024"));
+}
+
 TEST_F(ReportTest, FindsObjectsAndSetsTextOnlyOnTextObjects) {
   report_.LoadFromBytes(kTemplate);
   EXPECT_NE(report_.FindObject("EDEMITIDOPOR"), nullptr);

@@ -23,6 +23,7 @@
 #include <regex>
 #include <string>
 
+#include "platform/regional.h"
 #include "render_data.h"
 #include "report/expr/expr_value.h"
 #include "report/export/exporter.h"
@@ -153,6 +154,7 @@ int Render(const Arguments& args) {
 
   auto measurer = std::make_shared<report::PangoTextMeasurer>();
   report.SetTextMeasurer(measurer);
+  report.SetRegionalFormats(platform::CurrentRegionalFormats());
   std::function<std::chrono::system_clock::time_point()> clock = [] { return std::chrono::system_clock::now(); };
   if (args.now) {
     const std::tm& m = *args.now;
@@ -166,12 +168,14 @@ int Render(const Arguments& args) {
   if (IsJpegName(args.output_file)) {
     report::JpegOptions options;
     options.file_name = args.output_file;
+    options.text = measurer->text();
     report::MakeJpegExporter(options)->Export(report.PreparedDocument());
   } else {
     report::PdfOptions options;
     options.file_name = args.output_file;
     options.creator = "pelprint-render";
     options.clock = clock;
+    options.text = measurer->text();
     report::MakePdfExporter(options)->Export(report.PreparedDocument());
   }
   ReportSubstitutions(report.Model(), measurer->fonts());

@@ -5,11 +5,13 @@
 
 #include <chrono>
 #include <functional>
+#include <map>
 #include <memory>
 #include <stdexcept>
 #include <string>
 
 #include "report/document/document.h"
+#include "report/paint/painter.h"
 
 namespace report {
 
@@ -40,6 +42,9 @@ struct PdfOptions {
   std::function<std::chrono::system_clock::time_point()> clock = [] { return std::chrono::system_clock::now(); };
   // Pages' background pictures are painted only when set.
   bool background = false;
+  // The pango set-up the layout measured with; null: the exporter's own.
+  std::shared_ptr<PangoText> text;
+  std::map<std::string, CustomItemPaint> custom_painters;
 };
 
 struct JpegOptions {
@@ -48,6 +53,8 @@ struct JpegOptions {
   std::string file_name;
   int quality = 90;  // 1..100
   bool background = false;
+  std::shared_ptr<PangoText> text;  // as PdfOptions::text
+  std::map<std::string, CustomItemPaint> custom_painters;
 };
 
 // Both replace an existing file. Each file is written under a temporary

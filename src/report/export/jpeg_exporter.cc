@@ -70,7 +70,8 @@ class JpegExporter : public Exporter {
 
   void Export(const Document& doc) override {
     const int quality = std::clamp(options_.quality, 1, 100);
-    PagePainter painter(PaintOptions{options_.background});
+    const std::shared_ptr<PangoText> text = options_.text ? options_.text : std::make_shared<PangoText>();
+    PagePainter painter(PaintOptions{options_.background, options_.custom_painters}, *text);
     // An empty report still gives one blank A4 page.
     DocumentPage blank;
     blank.width = 793.7;

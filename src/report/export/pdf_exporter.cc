@@ -71,7 +71,8 @@ class PdfExporter : public Exporter {
     CairoPtr cr(cairo_create(surface.get()));
     Check(surface.get(), stream);
 
-    PagePainter painter(PaintOptions{options_.background});
+    const std::shared_ptr<PangoText> text = options_.text ? options_.text : std::make_shared<PangoText>();
+    PagePainter painter(PaintOptions{options_.background, options_.custom_painters}, *text);
     for (const DocumentPage& page : doc.pages) {
       cairo_pdf_surface_set_size(surface.get(), page.width * kPointsPerPx, page.height * kPointsPerPx);
       cairo_save(cr.get());

@@ -308,7 +308,7 @@ Value FnStringReplace(const Args& a, ExpressionContext& c) {
   // StringReplace(text, old, new[, all]): replaces every occurrence unless
   // the fourth argument is false.
   std::string text = Text(a[0], c), from = Text(a[1], c), to = Text(a[2], c);
-  bool all = a.size() < 4 || IsTrue(a[3]);
+  bool all = a.size() < 4 || IsTrue(a[3], Regional(c));
   if (from.empty()) return text;
   std::string out;
   size_t at = 0;
@@ -414,7 +414,7 @@ Value Arithmetic(char op, const Value& a, const Value& b, const platform::Region
     const auto* ba = std::get_if<bool>(&a);
     const auto* bb = std::get_if<bool>(&b);
     if (ba || bb) {
-      bool x = IsTrue(a), y = IsTrue(b);
+      bool x = IsTrue(a, regional), y = IsTrue(b, regional);
       return op == '&' ? (x && y) : op == '|' ? (x || y) : (x != y);
     }
     int64_t x = Bits(a, regional), y = Bits(b, regional);
@@ -465,7 +465,7 @@ int Compare(const Value& a, const Value& b, const platform::RegionalFormats& reg
   const auto* bb = std::get_if<bool>(&b);
   if (ba && bb) return *ba == *bb ? 0 : (*ba ? 1 : -1);
   if ((sa && std::holds_alternative<bool>(b)) || (sb && ba)) {
-    bool x = IsTrue(a), y = IsTrue(b);
+    bool x = IsTrue(a, regional), y = IsTrue(b, regional);
     return x == y ? 0 : (x ? 1 : -1);
   }
   const auto* ia = std::get_if<int64_t>(&a);

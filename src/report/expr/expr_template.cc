@@ -196,8 +196,6 @@ std::shared_ptr<const TextTemplate> TextTemplate::Compile(std::string_view text,
   return std::make_shared<CompiledTemplate>(std::move(segments));
 }
 
-std::string ValueToText(const Value& value) { return ValueToText(value, platform::CurrentRegionalFormats()); }
-
 std::string ValueToText(const Value& value, const platform::RegionalFormats& regional) {
   if (IsNull(value)) return "";
   if (const auto* b = std::get_if<bool>(&value)) return *b ? "True" : "False";
@@ -259,12 +257,12 @@ std::string FormatValue(const Value& value, const DisplayFormat& format,
       if (const auto* s = std::get_if<std::string>(&value)) {
         if (s->empty()) return "";
         try {
-          return BooleanText(IsTrue(value), format.format);
+          return BooleanText(IsTrue(value, regional), format.format);
         } catch (const ExpressionError&) {
           return *s;
         }
       }
-      return BooleanText(IsTrue(value), format.format);
+      return BooleanText(IsTrue(value, regional), format.format);
     }
     case DisplayFormat::Kind::kText:
       break;

@@ -125,7 +125,7 @@ class UnaryNode : public Node {
       if (const auto* b = std::get_if<bool>(&v)) return !*b;
       if (const auto* i = std::get_if<int64_t>(&v)) return ~*i;
       if (const auto* s = std::get_if<std::string>(&v)) {
-        if (EqualsNoCase(*s, "True") || EqualsNoCase(*s, "False")) return !IsTrue(v);
+        if (EqualsNoCase(*s, "True") || EqualsNoCase(*s, "False")) return !IsTrue(v, context.Regional());
       }
       return ~ToInteger(v, regional);
     }
@@ -268,7 +268,7 @@ class IifNode : public Node {
     height = std::max({condition_->height, true_->height, false_->height}) + 1;
   }
   Value Evaluate(ExpressionContext& context) const override {
-    return IsTrue(condition_->Evaluate(context)) ? true_->Evaluate(context) : false_->Evaluate(context);
+    return IsTrue(condition_->Evaluate(context), context.Regional()) ? true_->Evaluate(context) : false_->Evaluate(context);
   }
   void CollectAggregates(std::vector<const AggregateRef*>& out) const override {
     condition_->CollectAggregates(out);
@@ -791,7 +791,7 @@ std::shared_ptr<const Expression> Expression::Compile(std::string_view source) {
   }
 }
 
-bool IsTrue(const Value& value) {
+bool IsTrue(const Value& value, const platform::RegionalFormats& regional) {
   if (IsNull(value)) return false;
   if (const auto* b = std::get_if<bool>(&value)) return *b;
   if (const auto* i = std::get_if<int64_t>(&value)) return *i != 0;
@@ -800,14 +800,14 @@ bool IsTrue(const Value& value) {
   const std::string& s = std::get<std::string>(value);
   if (s.empty() || EqualsNoCase(s, "False")) return false;
   if (EqualsNoCase(s, "True")) return true;
-  if (auto number = TextToNumber(s, platform::CurrentRegionalFormats())) return *number != 0;
+  if (auto number = TextToNumber(s, regional)) return *number != 0;
   throw ExpressionError("'" + s + "' is not a valid boolean value");
 }
 
 bool EvaluateCondition(const Expression& expression, ExpressionContext& context) {
   Value value = expression.Evaluate(context);
   try {
-    return IsTrue(value);
+    return IsTrue(value, context.Regional());
   } catch (const ExpressionError& e) {
     throw ExpressionError(std::string(e.what()) + " in expression " + Quoted(expression.source()));
   }

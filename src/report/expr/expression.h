@@ -81,9 +81,7 @@ class ExpressionContext {
     return false;
   }
   // Separators, date formats and names used by conversions and formats.
-  virtual const platform::RegionalFormats& Regional() const {
-    return platform::CurrentRegionalFormats();
-  }
+  virtual const platform::RegionalFormats& Regional() const = 0;
 };
 
 // A compiled expression. Compile throws ExpressionError.
@@ -101,7 +99,7 @@ class Expression {
 // null and empty text are false, numbers (and texts holding one) are true
 // when not zero, texts "True"/"False" in any case; any other text is an
 // ExpressionError.
-bool IsTrue(const Value& value);
+bool IsTrue(const Value& value, const platform::RegionalFormats& regional);
 bool EvaluateCondition(const Expression& expression, ExpressionContext& context);
 
 
@@ -123,7 +121,6 @@ class TextTemplate {
 
 // The text form of a value with no format (numbers with the regional
 // decimal separator, dates in the short date format, null as "").
-std::string ValueToText(const Value& value);
 std::string ValueToText(const Value& value, const platform::RegionalFormats& regional);
 
 // Formats one value as a memo's DisplayFormat says. Null gives "". A value

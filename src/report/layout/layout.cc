@@ -103,10 +103,10 @@ Document LayOut(const ReportModel& model, const DataSetList& datasets, TextMeasu
   for (const Page& page : model.pages) trees.push_back(layout::BuildTree(model, page));
   layout::Compiled compiled;
   const DateTime now = options.now ? *options.now : NowDateTime();
-  layout::Engine first(model, datasets, measurer, compiled, trees, nullptr, now);
+  layout::Engine first(model, datasets, measurer, compiled, trees, nullptr, now, options.regional);
   Document document = first.Run();
   if (first.results().needs_second_pass) {
-    layout::Engine second(model, datasets, measurer, compiled, trees, &first.results(), now);
+    layout::Engine second(model, datasets, measurer, compiled, trees, &first.results(), now, options.regional);
     document = second.Run();
   }
   return document;

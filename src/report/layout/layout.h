@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/regional.h"
 #include "report/base/dataset.h"
 #include "report/base/text_measurer.h"
 #include "report/document/document.h"
@@ -27,6 +28,8 @@ struct LayoutOptions {
   // The moment Date, Time and Now give; empty: the system clock when the
   // layout starts (the same value on every page).
   std::optional<DateTime> now;
+  // Separators, date formats and month names of texts and conversions.
+  platform::RegionalFormats regional = platform::RegionalFormatsFor("es_ES");
 };
 
 // Lays `model` out with the rows of `datasets`, measuring text with

@@ -105,14 +105,14 @@ std::string Engine::CustomText(const View& view) {
   if (const std::string* expression = view.Attribute("Expression"); expression && !expression->empty()) {
     const Expression* compiled = CompileExpression(*expression, view.name);
     try {
-      return ValueToText(compiled->Evaluate(*this));
+      return ValueToText(compiled->Evaluate(*this), regional_);
     } catch (const ExpressionError& e) {
       throw ExpressionError(view.name + ": " + e.what());
     }
   }
   if (!view.data_field.empty() && !view.dataset_name.empty()) {
     Value value;
-    if (Field(view.dataset_name, view.data_field, value)) return ValueToText(value);
+    if (Field(view.dataset_name, view.data_field, value)) return ValueToText(value, regional_);
   }
   return ExpandText(view);
 }

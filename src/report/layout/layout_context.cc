@@ -32,10 +32,10 @@ bool AsNumber(const Value& v, double& out) {
 }
 
 // -1, 0, 1: numbers and dates by value, anything else by its text.
-int Compare(const Value& a, const Value& b) {
+int Compare(const Value& a, const Value& b, const platform::RegionalFormats& regional) {
   double x = 0, y = 0;
   if (AsNumber(a, x) && AsNumber(b, y)) return x < y ? -1 : (x > y ? 1 : 0);
-  const std::string s = ValueToText(a), t = ValueToText(b);
+  const std::string s = ValueToText(a, regional), t = ValueToText(b, regional);
   return s < t ? -1 : (s > t ? 1 : 0);
 }
 
@@ -52,7 +52,7 @@ void Accumulator::Reset() {
   max = Value();
 }
 
-void Accumulator::Add(const Value& value) {
+void Accumulator::Add(const Value& value, const platform::RegionalFormats& regional) {
   if (IsNull(value)) return;
   ++count;
   if (auto* i = std::get_if<int64_t>(&value)) {
@@ -63,8 +63,8 @@ void Accumulator::Add(const Value& value) {
     if (AsNumber(value, number)) sum += number;
     all_integers = false;
   }
-  if (IsNull(min) || Compare(value, min) < 0) min = value;
-  if (IsNull(max) || Compare(value, max) > 0) max = value;
+  if (IsNull(min) || Compare(value, min, regional) < 0) min = value;
+  if (IsNull(max) || Compare(value, max, regional) > 0) max = value;
 }
 
 Value Accumulator::Result() const {
@@ -184,7 +184,7 @@ void Engine::Accumulate(const Band& band) {
         throw ExpressionError(band.name + ": " + acc.ref->source + ": " + e.what());
       }
     }
-    acc.Add(value);
+    acc.Add(value, regional_);
     if (acc.scope == &kPageScope) {
       // Rows outside the page flow (subreports) never move.
       const size_t page = where.valid ? where.page : SIZE_MAX;
@@ -210,7 +210,7 @@ std::vector<Engine::PageRow> Engine::TakePageRows(size_t page, size_t item) {
   page_rows_ = std::move(kept);
   auto [begin, end] = by_scope_.equal_range(&kPageScope);
   for (auto it = begin; it != end; ++it) it->second->Reset();
-  for (const PageRow& row : page_rows_) row.accumulator->Add(row.value);
+  for (const PageRow& row : page_rows_) row.accumulator->Add(row.value, regional_);
   return taken;
 }
 

@@ -40,14 +40,15 @@ void NoteRoles(std::unordered_map<const Band*, BandInfo>& info, DataNode& node) 
 
 Engine::Engine(const ReportModel& model, const DataSetList& datasets, TextMeasurer& measurer,
                Compiled& compiled, const std::vector<PageTree>& trees, const PassResults* previous,
-               DateTime now)
+               DateTime now, const platform::RegionalFormats& regional)
     : model_(model),
       datasets_(datasets),
       measurer_(measurer),
       compiled_(compiled),
       trees_(trees),
       previous_(previous),
-      now_(now) {
+      now_(now),
+      regional_(regional) {
   for (const report::Variable& v : model.variables) {
     if (!v.category) variables_.Set(v.name, v.value);
   }
@@ -579,7 +580,7 @@ bool Engine::MoveKeptBlock() {
       target.push_back(std::move(item));
     }
     for (PageRow& row : moved_rows) {
-      row.accumulator->Add(row.value);
+      row.accumulator->Add(row.value, regional_);
       row.page = document_.pages.size() - 1;
       row.item = row.item - keep.item + start;
       page_rows_.push_back(std::move(row));

@@ -111,7 +111,7 @@ struct Accumulator {
   int64_t count = 0;
   Value min, max;
   void Reset();
-  void Add(const Value& value);
+  void Add(const Value& value, const platform::RegionalFormats& regional);
   Value Result() const;
 };
 
@@ -119,7 +119,7 @@ class Engine : public ExpressionContext {
  public:
   Engine(const ReportModel& model, const DataSetList& datasets, TextMeasurer& measurer,
          Compiled& compiled, const std::vector<PageTree>& trees, const PassResults* previous,
-         DateTime now);
+         DateTime now, const platform::RegionalFormats& regional);
 
   Document Run();
   PassResults& results() { return results_; }
@@ -129,6 +129,7 @@ class Engine : public ExpressionContext {
   bool Variable(const std::string& name, Value& out) override;
   bool ObjectProperty(const std::string& object, const std::string& property, Value& out) override;
   Value Aggregate(const AggregateRef& ref) override;
+  const platform::RegionalFormats& Regional() const override { return regional_; }
 
  private:
   // Pages and placement (layout_engine.cc).
@@ -207,6 +208,7 @@ class Engine : public ExpressionContext {
   const PassResults* previous_;
   PassResults results_;
   DateTime now_;
+  const platform::RegionalFormats& regional_;
   ReportVariables variables_;
 
   std::unordered_map<const Band*, BandInfo> info_;

@@ -12,11 +12,6 @@ namespace {
 
 constexpr size_t kMaxCachedPictures = 64;
 
-std::map<std::string, CustomItemPaint>& CustomPainters() {
-  static std::map<std::string, CustomItemPaint> painters;
-  return painters;
-}
-
 bool Visible(const Color& c) { return !c.none; }
 
 void Rectangle(cairo_t* cr, const Box& b) { cairo_rectangle(cr, b.x, b.y, b.width, b.height); }
@@ -266,10 +261,6 @@ void PaintShape(cairo_t* cr, const Item& item, const ShapeItem& shape) {
 
 }  // namespace
 
-void RegisterCustomItemPainter(const std::string& class_name, CustomItemPaint paint) {
-  CustomPainters()[class_name] = paint;
-}
-
 void SetSourceColor(cairo_t* cr, const Color& color) {
   cairo_set_source_rgb(cr, color.r / 255.0, color.g / 255.0, color.b / 255.0);
 }
@@ -324,7 +315,7 @@ void PagePainter::PaintItem(cairo_t* cr, const Item& item) {
   } else if (const auto* picture = std::get_if<PictureItem>(&item.content)) {
     PaintPicture(cr, item.box, *picture);
   } else if (const auto* custom = std::get_if<CustomItem>(&item.content)) {
-    const auto& painters = CustomPainters();
+    const auto& painters = options_.custom_painters;
     if (auto it = painters.find(custom->class_name); it != painters.end()) {
       cairo_save(cr);
       it->second(cr, item, *custom);

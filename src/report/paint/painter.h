@@ -23,15 +23,17 @@ namespace report {
 // the fill before and draws the frame after. Kinds with no painter show
 // only their frame and fill.
 using CustomItemPaint = void (*)(cairo_t* cr, const Item& item, const CustomItem& content);
-void RegisterCustomItemPainter(const std::string& class_name, CustomItemPaint paint);
 
 struct PaintOptions {
   bool background = false;  // paint the page's background picture
+  std::map<std::string, CustomItemPaint> custom_painters;  // by class name
 };
 
 class PagePainter {
  public:
-  explicit PagePainter(PaintOptions options = {}, PangoText& text = PangoText::Shared());
+  // `text` is the pango set-up the layout measured with; it must outlive
+  // the painter.
+  PagePainter(PaintOptions options, PangoText& text);
 
   // Paints `page` on `cr` (white paper first). Leaves cr's state as found.
   // cairo errors are sticky: the caller checks the surface's status.

@@ -24,7 +24,8 @@ class Canvas {
       : surface_(cairo_image_surface_create(CAIRO_FORMAT_RGB24, static_cast<int>(page.width),
                                             static_cast<int>(page.height))) {
     CairoPtr cr(cairo_create(surface_.get()));
-    PagePainter(options).Paint(cr.get(), page);
+    PangoText text;
+    PagePainter(std::move(options), text).Paint(cr.get(), page);
     EXPECT_EQ(cairo_status(cr.get()), CAIRO_STATUS_SUCCESS);
     cairo_surface_flush(surface_.get());
   }
@@ -370,6 +371,25 @@ TEST(FontMapperTest, ReportsWhatFontconfigSubstitutes) {
                                      "Fuente \"Courier New\" sustituida por \"Liberation Mono\" (métricas compatibles)",
                                      "Fuente \"Lucida Console\" sustituida por \"Liberation Mono\"",
                                      "Fuente \"Tahoma\" sustituida por \"DejaVu Sans\""));
+}
+
+// Custom painters belong to the painter they are given to: two painters in
+// one process, one with a painter for a kind and one without.
+TEST(PagePainterTest, CustomPaintersComeWithTheOptions) {
+  Item item;
+  item.name = "Codigo";
+  item.box = {10, 10, 40, 20};
+  item.content = CustomItem{"TfrxBarCodeView", "123", {}};
+  PaintOptions with_painter;
+  with_painter.custom_painters["TfrxBarCodeView"] = [](cairo_t* cr, const Item& i, const CustomItem&) {
+    cairo_set_source_rgb(cr, 0, 0, 0);
+    cairo_rectangle(cr, i.box.x, i.box.y, i.box.width, i.box.height);
+    cairo_fill(cr);
+  };
+  const Canvas painted(Page(item), with_painter);
+  const Canvas plain(Page(item));
+  EXPECT_EQ(painted.Pixel(30, 20), 0x000000u);
+  EXPECT_EQ(plain.Pixel(30, 20), kWhite);
 }
 
 TEST(PangoTextMeasurerTest, MeasuresTextAsThePainterDrawsIt) {

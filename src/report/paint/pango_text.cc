@@ -47,11 +47,6 @@ TextArea TextAreaOf(double box_width, double box_height, const TextStyle& style)
   return TextArea{std::max(0.0, along - 2 * style.gap_x), std::max(0.0, across - 2 * style.gap_y)};
 }
 
-PangoText& PangoText::Shared() {
-  static PangoText instance;
-  return instance;
-}
-
 PangoText::PangoText() : font_map_(pango_cairo_font_map_new()) {
   context_.reset(pango_font_map_create_context(font_map_.get()));
   // Glyph advances must not depend on the output resolution: no hinting of

@@ -34,9 +34,6 @@ inline double FontPixels(double points) { return points * 96.0 / 72.0; }
 
 class PangoText {
  public:
-  // The process-wide instance the measurer and the painters share.
-  static PangoText& Shared();
-
   PangoText();
   PangoText(const PangoText&) = delete;
   PangoText& operator=(const PangoText&) = delete;

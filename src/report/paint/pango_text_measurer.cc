@@ -35,7 +35,8 @@ std::string CacheKey(char what, const std::string& text, const TextStyle& style,
 
 }  // namespace
 
-PangoTextMeasurer::PangoTextMeasurer() : text_(PangoText::Shared()) {}
+PangoTextMeasurer::PangoTextMeasurer(std::shared_ptr<PangoText> text)
+    : owner_(text ? std::move(text) : std::make_shared<PangoText>()), text_(*owner_) {}
 
 FontMapper& PangoTextMeasurer::fonts() { return text_.fonts(); }
 

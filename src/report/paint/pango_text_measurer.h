@@ -4,6 +4,7 @@
 // the same pango set-up the painter draws with, so a memo grows exactly to
 // the height its text is painted at.
 
+#include <memory>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -17,9 +18,9 @@ class PangoText;
 
 class PangoTextMeasurer : public TextMeasurer {
  public:
-  // Measures with the process-wide pango set-up the painters draw with.
-  PangoTextMeasurer();
-  explicit PangoTextMeasurer(PangoText& text) : text_(text) {}
+  // Measures with `text`, the pango set-up the painters are to draw with
+  // (a new one when null), which the measurer keeps alive.
+  explicit PangoTextMeasurer(std::shared_ptr<PangoText> text = nullptr);
 
   double Height(const std::string& text, const TextStyle& style, double width) override;
   double Width(const std::string& text, const TextStyle& style) override;
@@ -28,8 +29,10 @@ class PangoTextMeasurer : public TextMeasurer {
 
   // The fonts chosen so far, with their substitutions.
   FontMapper& fonts();
+  const std::shared_ptr<PangoText>& text() const { return owner_; }
 
  private:
+  std::shared_ptr<PangoText> owner_;
   PangoText& text_;
   // Measured sizes by text, style and width: a report measures the same
   // labels and values again and again. Bounded; dropped whole when full.

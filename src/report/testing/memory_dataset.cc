@@ -2,6 +2,7 @@
 
 #include <strings.h>
 
+#include "platform/regional.h"
 #include "report/expr/expression.h"
 
 namespace report {
@@ -17,7 +18,11 @@ bool SameValue(const Value& a, const Value& b) {
   double x = 0, y = 0;
   if (number(a, x) && number(b, y)) return x == y;
   if (IsNull(a) || IsNull(b)) return IsNull(a) && IsNull(b);
-  return ValueToText(a) == ValueToText(b);
+  if (a.index() == b.index()) return a == b;
+  // A text key against a date or a boolean: by the text the engine prints
+  // (link values do not depend on regional formats that far).
+  static const platform::RegionalFormats kFormats = platform::RegionalFormatsFor("es_ES");
+  return ValueToText(a, kFormats) == ValueToText(b, kFormats);
 }
 
 }  // namespace
