@@ -20,7 +20,6 @@
 #include <fstream>
 #include <iostream>
 #include <iterator>
-#include <regex>
 #include <string>
 
 #include "platform/regional.h"
@@ -126,17 +125,16 @@ void ReportSubstitutions(const report::ReportModel& model, report::FontMapper& f
 // run time. With made-up rows such a variable prints its own name, and the
 // designer is told; with real data it stays an error.
 void PrepareWithStandIns(report::Report& report, bool synthetic) {
-  static const std::regex kUnknownVariable(R"re(Unknown variable "([A-Za-z_][A-Za-z0-9_]*)")re");
   for (int stand_ins = 0;; ++stand_ins) {
     try {
       report.PrepareReport(true);
       return;
-    } catch (const std::exception& e) {
-      const std::string message = e.what();
-      std::smatch match;
-      if (!synthetic || stand_ins >= 200 || !std::regex_search(message, match, kUnknownVariable)) throw;
-      const std::string name = match[1];
-      report.Model().variables.push_back(report::Variable{name, "'" + name + "'", false});
+    } catch (const report::ExpressionError& e) {
+      if (!synthetic || stand_ins >= 200 || e.unknown_variable().empty()) throw;
+      const std::string name = e.unknown_variable();
+      std::string literal = "'";
+      for (char c : name) literal += c == '\'' ? std::string("''") : std::string(1, c);
+      report.Model().variables.push_back(report::Variable{name, literal + "'", false});
       std::cerr << "pelprint-render: la variable \"" << name << "\" no tiene valor: se imprime su nombre\n";
     }
   }

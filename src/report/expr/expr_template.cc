@@ -121,7 +121,7 @@ class CompiledTemplate : public TextTemplate {
       try {
         out += FormatValue(value, segment.has_format ? segment.format : format, regional);
       } catch (const ExpressionError& e) {
-        throw ExpressionError(std::string(e.what()) + " in " + segment.text);
+        throw e.Wrapped("", " in " + segment.text);
       }
     }
     return out;

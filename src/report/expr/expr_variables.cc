@@ -57,7 +57,7 @@ bool ReportVariables::Evaluate(const std::string& name, ExpressionContext& conte
   } catch (const ExpressionError& e) {
     std::string message = e.what();
     if (message.rfind("Variable \"", 0) == 0) throw;
-    throw ExpressionError("Variable \"" + entry->name + "\": " + message);
+    throw e.Wrapped("Variable \"" + entry->name + "\": ");
   }
   return true;
 }

@@ -89,7 +89,7 @@ class NameNode : public Node {
     if (context.Variable(name_, out)) return out;
     if (function_) return function_->call({}, context);
     if (context.CallFunction(name_, {}, out)) return out;
-    throw ExpressionError("Unknown variable " + Quoted(name_));
+    throw ExpressionError("Unknown variable " + Quoted(name_), name_);
   }
 
  private:
@@ -305,7 +305,7 @@ class CompiledExpression : public Expression {
     try {
       return root_->Evaluate(context);
     } catch (const ExpressionError& e) {
-      throw ExpressionError(std::string(e.what()) + " in expression " + Quoted(source_));
+      throw e.Wrapped("", " in expression " + Quoted(source_));
     }
   }
   const std::string& source() const override { return source_; }
@@ -787,7 +787,7 @@ std::shared_ptr<const Expression> Expression::Compile(std::string_view source) {
     NodePtr root = parser.ParseWhole();
     return std::make_shared<CompiledExpression>(text, std::move(root));
   } catch (const ExpressionError& e) {
-    throw ExpressionError(std::string(e.what()) + " in expression " + Quoted(text));
+    throw e.Wrapped("", " in expression " + Quoted(text));
   }
 }
 
@@ -809,7 +809,7 @@ bool EvaluateCondition(const Expression& expression, ExpressionContext& context)
   try {
     return IsTrue(value, context.Regional());
   } catch (const ExpressionError& e) {
-    throw ExpressionError(std::string(e.what()) + " in expression " + Quoted(expression.source()));
+    throw e.Wrapped("", " in expression " + Quoted(expression.source()));
   }
 }
 

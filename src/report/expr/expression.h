@@ -28,7 +28,19 @@ namespace report {
 // stops the run; what the data happens to hold prints as blank.
 class ExpressionError : public std::runtime_error {
  public:
-  using std::runtime_error::runtime_error;
+  explicit ExpressionError(const std::string& message, std::string unknown_variable = {})
+      : std::runtime_error(message), unknown_variable_(std::move(unknown_variable)) {}
+  // The same fault with `prefix` before the message and `suffix` after it:
+  // how the error takes the expression's and the object's names on its way
+  // up without losing what it is.
+  ExpressionError Wrapped(const std::string& prefix, const std::string& suffix = {}) const {
+    return ExpressionError(prefix + what() + suffix, unknown_variable_);
+  }
+  // The name of the variable that no one defined, when that is the fault.
+  const std::string& unknown_variable() const { return unknown_variable_; }
+
+ private:
+  std::string unknown_variable_;
 };
 
 class Expression;

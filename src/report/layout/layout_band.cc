@@ -63,7 +63,7 @@ const Expression* Engine::CompileExpression(const std::string& source, const std
     try {
       slot = Expression::Compile(text);
     } catch (const ExpressionError& e) {
-      throw ExpressionError(owner + ": " + e.what());
+      throw e.Wrapped(owner + ": ");
     }
   }
   return slot.get();
@@ -74,7 +74,7 @@ bool Engine::Condition(const std::string& source, const std::string& owner) {
   try {
     return EvaluateCondition(*expression, *this);
   } catch (const ExpressionError& e) {
-    throw ExpressionError(owner + ": " + e.what());
+    throw e.Wrapped(owner + ": ");
   }
 }
 
@@ -85,7 +85,7 @@ std::string Engine::ExpandText(const View& view) {
     if (!compiled) compiled = TextTemplate::Compile(view.text, view.expression_open, view.expression_close);
     return NormalizeBreaks(compiled->Expand(*this, view.display_format, view.hide_zeros));
   } catch (const ExpressionError& e) {
-    throw ExpressionError(view.name + ": " + e.what());
+    throw e.Wrapped(view.name + ": ");
   }
 }
 
@@ -107,7 +107,7 @@ std::string Engine::CustomText(const View& view) {
     try {
       return ValueToText(compiled->Evaluate(*this), regional_);
     } catch (const ExpressionError& e) {
-      throw ExpressionError(view.name + ": " + e.what());
+      throw e.Wrapped(view.name + ": ");
     }
   }
   if (!view.data_field.empty() && !view.dataset_name.empty()) {
@@ -137,7 +137,7 @@ Picture Engine::PictureOf(const View& view) {
       try {
         path = TextTemplate::Compile(path)->Expand(*this, DisplayFormat{});
       } catch (const ExpressionError& e) {
-        throw ExpressionError(view.name + ": " + e.what());
+        throw e.Wrapped(view.name + ": ");
       }
     }
     std::error_code error;

@@ -96,7 +96,7 @@ void Engine::RegisterAggregates() {
         try {
           if (!compiled) compiled = TextTemplate::Compile(view.text, view.expression_open, view.expression_close);
         } catch (const ExpressionError& e) {
-          throw ExpressionError(view.name + ": " + e.what());
+          throw e.Wrapped(view.name + ": ");
         }
         for (const AggregateRef* ref : compiled->Aggregates()) {
           const BandInfo* info = InfoOf(&band);
@@ -181,7 +181,7 @@ void Engine::Accumulate(const Band& band) {
       try {
         value = acc.ref->argument->Evaluate(*this);
       } catch (const ExpressionError& e) {
-        throw ExpressionError(band.name + ": " + acc.ref->source + ": " + e.what());
+        throw e.Wrapped(band.name + ": " + acc.ref->source + ": ");
       }
     }
     acc.Add(value, regional_);

@@ -731,7 +731,7 @@ void Engine::PrintDataNode(const DataNode& node) {
         try {
           values[g] = condition->Evaluate(*this);
         } catch (const ExpressionError& e) {
-          throw ExpressionError(header.name + ": " + e.what());
+          throw e.Wrapped(header.name + ": ");
         }
       }
       size_t changed = first ? 0 : group_count;
