@@ -28,12 +28,29 @@ bool Report::SetMemoText(const std::string& name, const std::string& text) {
 }
 
 void Report::PrepareReport(bool clear_last_report) {
-  Document prepared = LayOut(model_, datasets_, *measurer_, layout_options_);
-  if (clear_last_report || document_.pages.empty()) {
-    document_ = std::move(prepared);
-    return;
-  }
-  for (DocumentPage& page : prepared.pages) document_.pages.push_back(std::move(page));
+  // The layout keeps its own copy of the model: the caller may change or
+  // reload the template before exporting.
+  PreparedLayout prepared(std::make_shared<const ReportModel>(model_), datasets_, measurer_, layout_options_);
+  if (clear_last_report) prepared_.clear();
+  prepared_.push_back(std::move(prepared));
+}
+
+int Report::PreparedPages() const {
+  int pages = 0;
+  for (const PreparedLayout& prepared : prepared_) pages += prepared.PageCount();
+  return pages;
+}
+
+void Report::Export(PageSink& sink) const {
+  sink.Begin(prepared_.empty() ? DocumentInfo{} : prepared_.front().Info());
+  for (const PreparedLayout& prepared : prepared_) prepared.Stream(sink);
+  sink.End();
+}
+
+Document Report::PreparedDocument() const {
+  DocumentCollector collector;
+  Export(collector);
+  return collector.Take();
 }
 
 }  // namespace report

@@ -1,15 +1,17 @@
 #pragma once
 
 // The report component: a template loaded from bytes, the datasets it prints
-// from, its options and the prepared document. Exporters and printing take
-// the prepared Document (see document.h).
+// from, its options and the prepared report, which Export writes into an
+// exporter (any page sink) page by page.
 
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "report/document/document.h"
+#include "report/document/page_sink.h"
 #include "report/layout/layout.h"
 #include "report/template/model.h"
 
@@ -42,12 +44,27 @@ class Report {
   // Spanish (Spain) until set. The program passes the user's.
   void SetRegionalFormats(const platform::RegionalFormats& regional) { layout_options_.regional = regional; }
 
-  // Lays the report out anew, re-opening the datasets. With
-  // `clear_last_report` false the new pages are appended to the prepared ones.
-  // Throws ExpressionError, LayoutError and what the datasets throw; the
-  // prepared document is then left as it was.
+  // Lays the report out anew, re-opening the datasets: every pass but the
+  // final one runs now (pages are counted, not kept), so the template's
+  // errors surface here. With `clear_last_report` false the new pages are
+  // appended to the prepared ones. Throws ExpressionError, LayoutError and
+  // what the datasets throw; the prepared report is then left as it was.
   void PrepareReport(bool clear_last_report = true);
-  const Document& PreparedDocument() const { return document_; }
+  // The prepared report's pages; 0 before the first PrepareReport.
+  int PreparedPages() const;
+
+  // Writes the prepared report into `sink` (Begin, every page, End), laying
+  // each preparation out once more and handing its pages over one at a time,
+  // so memory does not grow with the page count. Each preparation is laid
+  // out with the template, options, variables, clock and dataset list it was
+  // prepared with (changes to the report after PrepareReport do not show),
+  // but its datasets are re-opened and read again: they must still be alive
+  // and give the same rows. Nothing prepared: one blank page. Throws what the
+  // sink throws (ExportError) and what the datasets throw.
+  void Export(PageSink& sink) const;
+  // The prepared report as a whole Document, for tests: lays it out again
+  // into a collector, as Export does.
+  Document PreparedDocument() const;
 
   ReportModel& Model() { return model_; }
   const ReportModel& Model() const { return model_; }
@@ -62,7 +79,7 @@ class Report {
   DataSetList datasets_;
   std::shared_ptr<TextMeasurer> measurer_;
   LayoutOptions layout_options_;
-  Document document_;
+  std::vector<PreparedLayout> prepared_;  // in the order their pages print
 };
 
 }  // namespace report

@@ -45,8 +45,9 @@ TEST_F(ReportTest, StartsAsOneEmptyA4Page) {
   Report fresh;
   EXPECT_EQ(fresh.DataSets().size(), 0u);
   fresh.PrepareReport();
-  ASSERT_EQ(fresh.PreparedDocument().pages.size(), 1u);
-  const DocumentPage& page = fresh.PreparedDocument().pages[0];
+  const Document doc = fresh.PreparedDocument();
+  ASSERT_EQ(doc.pages.size(), 1u);
+  const DocumentPage& page = doc.pages[0];
   EXPECT_NEAR(page.width * kPointsPerPixel, 595.3, 0.1);
   EXPECT_NEAR(page.height * kPointsPerPixel, 841.9, 0.1);
   EXPECT_EQ(fresh.Model().pages[0].left_margin, 10);
@@ -122,6 +123,24 @@ TEST_F(ReportTest, PreparesRepeatedlyFromItsDatasetsFoundIgnoringCase) {
   EXPECT_EQ(report_.DataSets().size(), 0u);
   report_.PrepareReport(true);
   EXPECT_THAT(Texts(report_.PreparedDocument()), ElementsAre("Emitido por: ANA"));
+}
+
+TEST_F(ReportTest, ExportWritesEachPreparationAsItWasPreparedInOrder) {
+  report_.LoadFromBytes(kTemplate);
+  report_.DataSets().Add(&header_, "Cabecera");
+  EXPECT_EQ(report_.PreparedPages(), 0);
+  report_.SetMemoText("edEmitidopor", "primera");
+  report_.PrepareReport(true);
+  report_.SetMemoText("edEmitidopor", "segunda");
+  report_.PrepareReport(false);
+  report_.SetMemoText("edEmitidopor", "after the last preparation");
+  EXPECT_EQ(report_.PreparedPages(), 2);
+  const int opens = header_.open_count();
+  DocumentCollector collector;
+  report_.Export(collector);
+  EXPECT_GT(header_.open_count(), opens);  // the rows are read again
+  EXPECT_THAT(Texts(collector.document()),
+              ElementsAre("primera", "Copia 41", "Copia 42", "segunda", "Copia 41", "Copia 42"));
 }
 
 TEST_F(ReportTest, KeepsTheOptionsTheProgramSets) {

@@ -167,17 +167,17 @@ int Render(const Arguments& args) {
     report::JpegOptions options;
     options.file_name = args.output_file;
     options.text = measurer->text();
-    report::MakeJpegExporter(options)->Export(report.PreparedDocument());
+    report.Export(*report::MakeJpegExporter(options));
   } else {
     report::PdfOptions options;
     options.file_name = args.output_file;
     options.creator = "pelprint-render";
     options.clock = clock;
     options.text = measurer->text();
-    report::MakePdfExporter(options)->Export(report.PreparedDocument());
+    report.Export(*report::MakePdfExporter(options));
   }
   ReportSubstitutions(report.Model(), measurer->fonts());
-  const size_t pages = report.PreparedDocument().pages.size();
+  const int pages = report.PreparedPages();
   std::cerr << "pelprint-render: " << args.output_file << ": " << pages << (pages == 1 ? " página" : " páginas")
             << "\n";
   return 0;

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "report/document/document.h"
+#include "report/document/page_sink.h"
 #include "report/paint/painter.h"
 
 namespace report {
@@ -22,11 +23,24 @@ class ExportError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-// Writes laid-out pages to their destination. Throws ExportError on failure.
-class Exporter {
+// Writes laid-out pages to their destination as a page sink: Begin starts
+// the output, each page is written when it arrives and is then let go, End
+// completes the output (a file appears under its name only then). An
+// exporter writes one document; a second Begin starts a new one. Throws
+// ExportError on failure.
+class Exporter : public PageSink {
  public:
-  virtual ~Exporter() = default;
-  virtual void Export(const Document& doc) = 0;
+  // Writes a whole document: Begin, each page, End.
+  void Export(const Document& doc) {
+    Begin(doc.info);
+    for (const DocumentPage& page : doc.pages) WritePage(page);
+    End();
+  }
+
+  void Page(DocumentPage page) final { WritePage(page); }
+
+ protected:
+  virtual void WritePage(const DocumentPage& page) = 0;
 };
 
 struct PdfOptions {

@@ -68,43 +68,55 @@ class JpegExporter : public Exporter {
  public:
   explicit JpegExporter(JpegOptions options) : options_(std::move(options)) {}
 
-  void Export(const Document& doc) override {
-    const int quality = std::clamp(options_.quality, 1, 100);
-    const std::shared_ptr<PangoText> text = options_.text ? options_.text : std::make_shared<PangoText>();
-    PagePainter painter(PaintOptions{options_.background, options_.custom_painters}, *text);
-    // An empty report still gives one blank A4 page.
-    DocumentPage blank;
-    blank.width = 793.7;
-    blank.height = 1122.5;
-    const size_t count = std::max<size_t>(doc.pages.size(), 1);
-    // One page at a time: each page's pixels are freed before the next.
-    for (size_t i = 0; i < count; ++i) {
-      const DocumentPage& page = doc.pages.empty() ? blank : doc.pages[i];
-      const std::string name = JpegPageFileName(options_.file_name, static_cast<int>(i) + 1);
-      const int width = std::max(1, static_cast<int>(std::lround(page.width)));
-      const int height = std::max(1, static_cast<int>(std::lround(page.height)));
-      CairoSurfacePtr surface(cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height));
-      CairoPtr cr(cairo_create(surface.get()));
-      painter.Paint(cr.get(), page);
-      cr.reset();
-      cairo_surface_flush(surface.get());
-      if (cairo_surface_status(surface.get()) != CAIRO_STATUS_SUCCESS) {
-        throw ExportError("No se puede exportar a JPEG \"" + name +
-                          "\": " + cairo_status_to_string(cairo_surface_status(surface.get())));
-      }
-      unsigned char* bytes = nullptr;
-      unsigned long size = 0;
-      const bool compressed = CompressPage(surface.get(), quality, &bytes, &size);
-      std::unique_ptr<unsigned char, Deleter<&FreeJpegBytes>> owned(bytes);
-      if (!compressed) throw ExportError("No se puede exportar a JPEG \"" + name + "\"");
-      ExportFile file(name);
-      file.Write(bytes, size);
-      file.Commit();
-    }
+  void Begin(const DocumentInfo&) override {
+    text_ = options_.text ? options_.text : std::make_shared<PangoText>();
+    painter_ = std::make_unique<PagePainter>(PaintOptions{options_.background, options_.custom_painters}, *text_);
+    pages_ = 0;
   }
 
- private:
+  void End() override {
+    if (pages_ == 0) {
+      // An empty report still gives one blank A4 page.
+      DocumentPage blank;
+      blank.width = 793.7;
+      blank.height = 1122.5;
+      WritePage(blank);
+    }
+    painter_.reset();
+    text_.reset();
+  }
+
+ protected:
+  // Each page is its own file, written when the page arrives; its pixels are
+  // freed before the next page.
+  void WritePage(const DocumentPage& page) override {
+    const int quality = std::clamp(options_.quality, 1, 100);
+    const std::string name = JpegPageFileName(options_.file_name, ++pages_);
+    const int width = std::max(1, static_cast<int>(std::lround(page.width)));
+    const int height = std::max(1, static_cast<int>(std::lround(page.height)));
+    CairoSurfacePtr surface(cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height));
+    CairoPtr cr(cairo_create(surface.get()));
+    painter_->Paint(cr.get(), page);
+    cr.reset();
+    cairo_surface_flush(surface.get());
+    if (cairo_surface_status(surface.get()) != CAIRO_STATUS_SUCCESS) {
+      throw ExportError("No se puede exportar a JPEG \"" + name +
+                        "\": " + cairo_status_to_string(cairo_surface_status(surface.get())));
+    }
+    unsigned char* bytes = nullptr;
+    unsigned long size = 0;
+    const bool compressed = CompressPage(surface.get(), quality, &bytes, &size);
+    std::unique_ptr<unsigned char, Deleter<&FreeJpegBytes>> owned(bytes);
+    if (!compressed) throw ExportError("No se puede exportar a JPEG \"" + name + "\"");
+    ExportFile file(name);
+    file.Write(bytes, size);
+    file.Commit();
+  }
+
   JpegOptions options_;
+  std::shared_ptr<PangoText> text_;
+  std::unique_ptr<PagePainter> painter_;
+  int pages_ = 0;
 };
 
 }  // namespace

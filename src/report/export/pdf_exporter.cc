@@ -58,40 +58,67 @@ class PdfExporter : public Exporter {
  public:
   explicit PdfExporter(PdfOptions options) : options_(std::move(options)) {}
 
-  void Export(const Document& doc) override {
-    ExportFile file(options_.file_name);
-    PdfStream stream{&file, 0, {}};
-    // An empty report still gives a valid file: one blank A4 page.
-    const double first_width = doc.pages.empty() ? 793.7 : doc.pages.front().width;
-    const double first_height = doc.pages.empty() ? 1122.5 : doc.pages.front().height;
-    CairoSurfacePtr surface(cairo_pdf_surface_create_for_stream(
-        &WritePdf, &stream, first_width * kPointsPerPx, first_height * kPointsPerPx));
-    cairo_pdf_surface_restrict_to_version(surface.get(), CAIRO_PDF_VERSION_1_5);
-    SetMetadata(surface.get(), doc);
-    CairoPtr cr(cairo_create(surface.get()));
-    Check(surface.get(), stream);
+  void Begin(const DocumentInfo& info) override {
+    output_.reset();
+    auto output = std::make_unique<Output>(options_.file_name);
+    output->title = options_.title.empty() ? info.title : options_.title;
+    output->text = options_.text ? options_.text : std::make_shared<PangoText>();
+    output->painter = std::make_unique<PagePainter>(
+        PaintOptions{options_.background, options_.custom_painters}, *output->text);
+    output_ = std::move(output);
+  }
 
-    const std::shared_ptr<PangoText> text = options_.text ? options_.text : std::make_shared<PangoText>();
-    PagePainter painter(PaintOptions{options_.background, options_.custom_painters}, *text);
-    for (const DocumentPage& page : doc.pages) {
-      cairo_pdf_surface_set_size(surface.get(), page.width * kPointsPerPx, page.height * kPointsPerPx);
-      cairo_save(cr.get());
-      cairo_scale(cr.get(), kPointsPerPx, kPointsPerPx);
-      painter.Paint(cr.get(), page);
-      cairo_restore(cr.get());
-      cairo_show_page(cr.get());
-      Check(cr.get(), stream);
-    }
-    cr.reset();
-    cairo_surface_finish(surface.get());
-    Check(surface.get(), stream);
-    surface.reset();
-    file.Commit();
+  void End() override {
+    // An empty report still gives a valid file: one blank A4 page.
+    if (!output_->surface) StartSurface(793.7, 1122.5);
+    Output& out = *output_;
+    out.cr.reset();
+    cairo_surface_finish(out.surface.get());
+    Check(out.surface.get(), out.stream);
+    out.surface.reset();
+    out.file.Commit();
+    output_.reset();
+  }
+
+ protected:
+  void WritePage(const DocumentPage& page) override {
+    if (!output_->surface) StartSurface(page.width, page.height);
+    Output& out = *output_;
+    cairo_pdf_surface_set_size(out.surface.get(), page.width * kPointsPerPx, page.height * kPointsPerPx);
+    cairo_save(out.cr.get());
+    cairo_scale(out.cr.get(), kPointsPerPx, kPointsPerPx);
+    out.painter->Paint(out.cr.get(), page);
+    cairo_restore(out.cr.get());
+    cairo_show_page(out.cr.get());
+    Check(out.cr.get(), out.stream);
   }
 
  private:
-  void SetMetadata(cairo_surface_t* surface, const Document& doc) {
-    const std::string& title = options_.title.empty() ? doc.info.title : options_.title;
+  // One document being written. Destroyed without End (an abandoned
+  // export), it removes its temporary file.
+  struct Output {
+    explicit Output(const std::string& file_name) : file(file_name), stream{&file, 0, {}} {}
+    ExportFile file;
+    PdfStream stream;  // cairo's write callback holds its address
+    std::string title;
+    std::shared_ptr<PangoText> text;
+    std::unique_ptr<PagePainter> painter;
+    CairoSurfacePtr surface;
+    CairoPtr cr;
+  };
+
+  // The surface starts at the first page's size, which each page sets again.
+  void StartSurface(double width, double height) {
+    Output& out = *output_;
+    out.surface.reset(cairo_pdf_surface_create_for_stream(&WritePdf, &out.stream, width * kPointsPerPx,
+                                                          height * kPointsPerPx));
+    cairo_pdf_surface_restrict_to_version(out.surface.get(), CAIRO_PDF_VERSION_1_5);
+    SetMetadata(out.surface.get(), out.title);
+    out.cr.reset(cairo_create(out.surface.get()));
+    Check(out.surface.get(), out.stream);
+  }
+
+  void SetMetadata(cairo_surface_t* surface, const std::string& title) {
     const struct {
       cairo_pdf_metadata_t key;
       const std::string& value;
@@ -119,6 +146,7 @@ class PdfExporter : public Exporter {
   void Check(cairo_t* cr, const PdfStream& stream) { Check(cairo_status(cr), stream); }
 
   PdfOptions options_;
+  std::unique_ptr<Output> output_;
 };
 
 }  // namespace

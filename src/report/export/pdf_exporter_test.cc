@@ -220,6 +220,30 @@ TEST_F(PdfExporterTest, SameDocumentAndClockGiveIdenticalBytes) {
   EXPECT_THAT(PdfInfo(dir_ / "a.pdf")["CreationDate"], HasSubstr("Jan 31"));
 }
 
+TEST_F(PdfExporterTest, PagesWrittenOneByOneGiveTheBytesOfTheWholeDocument) {
+  const std::string whole = ReadFileBytes(Export(SampleDocument(), "whole.pdf"));
+  const Document doc = SampleDocument();
+  const fs::path file = dir_ / "streamed.pdf";
+  std::unique_ptr<Exporter> exporter = MakePdfExporter(Options(file));
+  exporter->Begin(doc.info);
+  for (const DocumentPage& page : doc.pages) exporter->Page(page);
+  EXPECT_FALSE(fs::exists(file));  // complete only at End
+  exporter->End();
+  EXPECT_TRUE(ReadFileBytes(file) == whole);
+}
+
+TEST_F(PdfExporterTest, AnAbandonedExportLeavesTheExistingFileAsItWas) {
+  const fs::path file = dir_ / "comprobante.pdf";
+  std::ofstream(file) << "the previous document";
+  {
+    std::unique_ptr<Exporter> exporter = MakePdfExporter(Options(file));
+    exporter->Begin(SampleDocument().info);
+    exporter->Page(SampleDocument().pages[0]);
+  }  // the layout failed: no End
+  EXPECT_EQ(ReadFileBytes(file), "the previous document");
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 1);
+}
+
 TEST_F(PdfExporterTest, OverwritesAnExistingFileAndLeavesNoTemporaryFile) {
   const fs::path file = dir_ / "comprobante.pdf";
   std::ofstream(file) << "junk that is not a PDF";

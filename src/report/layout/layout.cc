@@ -96,20 +96,83 @@ PageTree BuildTree(const ReportModel& model, const Page& page) {
 
 }  // namespace layout
 
+namespace layout {
+
+// What a prepared layout keeps between its counting passes and the final
+// one. The trees and the compiled expressions point into the model, and the
+// first pass's results into the compiled expressions: none of them moves.
+struct Plan {
+  std::shared_ptr<const ReportModel> model;
+  DataSetList datasets;
+  std::shared_ptr<TextMeasurer> measurer;
+  DateTime now;
+  platform::RegionalFormats regional;
+  std::vector<PageTree> trees;
+  Compiled compiled;
+  DocumentInfo info;
+  // The first pass's results when the final pass is a second one.
+  std::optional<PassResults> first;
+  int pages = 0;
+
+  // One pass into `sink`, reading the results of `previous` when given.
+  PassResults Pass(const PassResults* previous, PageSink& sink) {
+    Engine engine(*model, datasets, *measurer, compiled, trees, previous, now, regional, sink);
+    engine.Run();
+    return std::move(engine.results());
+  }
+};
+
+}  // namespace layout
+
+PreparedLayout::PreparedLayout(std::shared_ptr<const ReportModel> model, const DataSetList& datasets,
+                               std::shared_ptr<TextMeasurer> measurer, const LayoutOptions& options)
+    : plan_(std::make_unique<layout::Plan>()) {
+  layout::Plan& plan = *plan_;
+  plan.model = std::move(model);
+  plan.datasets = datasets;
+  plan.measurer = std::move(measurer);
+  plan.now = options.now ? *options.now : NowDateTime();
+  plan.regional = options.regional;
+  plan.trees.reserve(plan.model->pages.size());
+  for (const Page& page : plan.model->pages) plan.trees.push_back(layout::BuildTree(*plan.model, page));
+  plan.info.title = plan.model->report_options.name;
+  plan.info.author = plan.model->report_options.author;
+  plan.info.dot_matrix = plan.model->dot_matrix_report;
+  plan.info.init_string = plan.model->report_options.init_string;
+  PageCounter counter;
+  layout::PassResults results = plan.Pass(nullptr, counter);
+  if (results.needs_second_pass) {
+    // The final pass runs here once too, so that its page count is known
+    // and what it throws is thrown now rather than half way through an
+    // export.
+    plan.first = std::move(results);
+    results = plan.Pass(&*plan.first, counter);
+  }
+  plan.pages = results.total_pages;
+}
+
+PreparedLayout::PreparedLayout(PreparedLayout&&) noexcept = default;
+PreparedLayout& PreparedLayout::operator=(PreparedLayout&&) noexcept = default;
+PreparedLayout::~PreparedLayout() = default;
+
+const DocumentInfo& PreparedLayout::Info() const { return plan_->info; }
+
+int PreparedLayout::PageCount() const { return plan_->pages; }
+
+void PreparedLayout::Stream(PageSink& sink) const {
+  plan_->Pass(plan_->first ? &*plan_->first : nullptr, sink);
+}
+
 Document LayOut(const ReportModel& model, const DataSetList& datasets, TextMeasurer& measurer,
                 const LayoutOptions& options) {
-  std::vector<layout::PageTree> trees;
-  trees.reserve(model.pages.size());
-  for (const Page& page : model.pages) trees.push_back(layout::BuildTree(model, page));
-  layout::Compiled compiled;
-  const DateTime now = options.now ? *options.now : NowDateTime();
-  layout::Engine first(model, datasets, measurer, compiled, trees, nullptr, now, options.regional);
-  Document document = first.Run();
-  if (first.results().needs_second_pass) {
-    layout::Engine second(model, datasets, measurer, compiled, trees, &first.results(), now, options.regional);
-    document = second.Run();
-  }
-  return document;
+  // Neither is owned here: the caller's objects outlive the layout.
+  PreparedLayout prepared(std::shared_ptr<const ReportModel>(std::shared_ptr<void>(), &model), datasets,
+                          std::shared_ptr<TextMeasurer>(std::shared_ptr<void>(), &measurer), options);
+  DocumentCollector collector;
+  collector.Begin(prepared.Info());
+  prepared.Stream(collector);
+  collector.End();
+  return collector.Take();
 }
 
 }  // namespace report

@@ -3,6 +3,7 @@
 // Lays a template out into pages: bands, data iteration, groups, page
 // breaks, stretching, columns, subreports, page numbers and aggregates.
 
+#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -13,6 +14,7 @@
 #include "report/base/dataset.h"
 #include "report/base/text_measurer.h"
 #include "report/document/document.h"
+#include "report/document/page_sink.h"
 #include "report/expr/expression.h"
 #include "report/template/model.h"
 
@@ -32,13 +34,51 @@ struct LayoutOptions {
   platform::RegionalFormats regional = platform::RegionalFormatsFor("es_ES");
 };
 
-// Lays `model` out with the rows of `datasets`, measuring text with
-// `measurer`. Opens every dataset of the list (re-opening them at each call
-// and at the second pass that page totals, aggregates printed before their
-// rows and page footers that grow with their page's totals need) and leaves
-// them open. Throws ExpressionError for a template expression that cannot be
-// evaluated (the message starts with the object's name), LayoutError past
-// 100000 pages, and whatever the datasets throw.
+namespace layout {
+struct Plan;
+}
+
+// A report laid out as far as counting goes, ready to lay out once more
+// into a page sink. Prepare runs the passes that learn the page count, the
+// page totals, the aggregates printed before their rows and the room of page
+// footers that grow with their totals; Stream runs the final pass, which
+// prints all of them right, and hands each page over as it is finished.
+// Only the pages that can still change are held (a few at a time), so
+// memory does not grow with the page count.
+//
+// Holds `model`, `measurer` and the dataset pointers of `datasets` (not the
+// datasets) until destroyed: the caller keeps the model unchanged and the
+// datasets alive. Each pass, Stream's too, re-opens every dataset of the
+// list, so the datasets must give the same rows each time they are opened.
+class PreparedLayout {
+ public:
+  // Throws ExpressionError for a template expression that cannot be
+  // evaluated (the message starts with the object's name), LayoutError past
+  // 100000 pages, and whatever the datasets throw.
+  PreparedLayout(std::shared_ptr<const ReportModel> model, const DataSetList& datasets,
+                 std::shared_ptr<TextMeasurer> measurer, const LayoutOptions& options = {});
+  PreparedLayout(PreparedLayout&&) noexcept;
+  PreparedLayout& operator=(PreparedLayout&&) noexcept;
+  ~PreparedLayout();
+
+  // The document's title, author, dot-matrix flag and initialisation string.
+  const DocumentInfo& Info() const;
+  // The number of pages Stream gives (at least 1: a report that prints
+  // nothing is one blank page).
+  int PageCount() const;
+  // Lays the report out into `sink`: only Page calls, Begin and End are the
+  // caller's (several prepared reports may go into one document). Throws as
+  // the constructor and whatever the sink throws; the sink then has part of
+  // the pages.
+  void Stream(PageSink& sink) const;
+
+ private:
+  std::unique_ptr<layout::Plan> plan_;
+};
+
+// The whole document at once, for tests and previews: prepares, then streams
+// into a collector. Opens every dataset of the list (re-opening them at each
+// pass) and leaves them open. Throws as PreparedLayout.
 Document LayOut(const ReportModel& model, const DataSetList& datasets, TextMeasurer& measurer,
                 const LayoutOptions& options = {});
 

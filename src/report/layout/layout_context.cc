@@ -250,7 +250,7 @@ bool Engine::Field(const std::string& dataset, const std::string& field, Value& 
 
 bool Engine::Variable(const std::string& name, Value& out) {
   const std::string key = Upper(name);
-  const int page_count = static_cast<int>(document_.pages.size());
+  const int page_count = static_cast<int>(PageCount());
   const int page_index = std::max(0, page_count - 1);
   if (key == "PAGE") {
     out = Value(int64_t{std::max(1, page_count)});

@@ -40,7 +40,7 @@ void NoteRoles(std::unordered_map<const Band*, BandInfo>& info, DataNode& node) 
 
 Engine::Engine(const ReportModel& model, const DataSetList& datasets, TextMeasurer& measurer,
                Compiled& compiled, const std::vector<PageTree>& trees, const PassResults* previous,
-               DateTime now, const platform::RegionalFormats& regional)
+               DateTime now, const platform::RegionalFormats& regional, PageSink& sink)
     : model_(model),
       datasets_(datasets),
       measurer_(measurer),
@@ -48,7 +48,8 @@ Engine::Engine(const ReportModel& model, const DataSetList& datasets, TextMeasur
       trees_(trees),
       previous_(previous),
       now_(now),
-      regional_(regional) {
+      regional_(regional),
+      sink_(sink) {
   for (const report::Variable& v : model.variables) {
     if (!v.category) variables_.Set(v.name, v.value);
   }
@@ -88,12 +89,8 @@ const BandInfo* Engine::InfoOf(const Band* band) const {
   return it == info_.end() ? nullptr : &it->second;
 }
 
-Document Engine::Run() {
+void Engine::Run() {
   for (size_t i = 0; i < datasets_.size(); ++i) datasets_.dataset(i)->Open();
-  document_.info.title = model_.report_options.name;
-  document_.info.author = model_.report_options.author;
-  document_.info.dot_matrix = model_.dot_matrix_report;
-  document_.info.init_string = model_.report_options.init_string;
   StartScope(&kReportScope);
   for (const PageTree& tree : trees_) {
     if (tree.page->is_subreport_page || !tree.page->visible) continue;
@@ -101,7 +98,7 @@ Document Engine::Run() {
   }
   if (page_open_) FinishPage(true);
   EndScope(&kReportScope);
-  if (document_.pages.empty()) {
+  if (PageCount() == 0) {
     // Nothing printed at all: one blank sheet of the first page's paper.
     Page blank = model_.pages.empty() ? Page{} : model_.pages.front();
     DocumentPage page;
@@ -109,25 +106,50 @@ Document Engine::Run() {
     page.height = blank.HeightPx();
     page.orientation = blank.orientation;
     page.paper_size = blank.paper_size;
-    document_.pages.push_back(std::move(page));
+    pages_.push_back(std::move(page));
     segment_of_page_.push_back(0);
   }
-  results_.total_pages = static_cast<int>(document_.pages.size());
-  results_.segment_total.assign(document_.pages.size(), 0);
-  for (size_t i = 0; i < segment_of_page_.size() && i < document_.pages.size(); ++i) {
-    results_.segment_total[i] = static_cast<int>(
-        std::count(segment_of_page_.begin(), segment_of_page_.end(), segment_of_page_[i]));
+  ReleasePages();
+  const size_t pages = PageCount();
+  results_.total_pages = static_cast<int>(pages);
+  results_.segment_total.assign(pages, 0);
+  std::map<int, int> segment_sizes;
+  for (size_t i = 0; i < segment_of_page_.size() && i < pages; ++i) ++segment_sizes[segment_of_page_[i]];
+  for (size_t i = 0; i < segment_of_page_.size() && i < pages; ++i) {
+    results_.segment_total[i] = segment_sizes[segment_of_page_[i]];
   }
-  return std::move(document_);
+}
+
+// Hands every page that can no longer change to the sink: all but the open
+// page, and but the pages of a report page that may still print nothing.
+// Keep rules move only blocks that began on the open page, page totals
+// count only its rows, and the objects placed on the page itself are drawn
+// when it finishes, so nothing reaches back past these.
+void Engine::ReleasePages() {
+  size_t keep_from = PageCount() - (page_open_ ? 1 : 0);
+  if (tree_may_vanish_ && rows_printed_ == tree_rows_before_) keep_from = std::min(keep_from, tree_first_page_);
+  while (released_ < keep_from) {
+    DocumentPage page = std::move(pages_.front());
+    pages_.pop_front();
+    ++released_;
+    sink_.Page(std::move(page));
+  }
 }
 
 void Engine::PrintReportPage(const PageTree& tree) {
   const bool continue_previous = page_open_ && tree.page->print_on_previous_page;
   if (page_open_ && !continue_previous) FinishPage(false);
   tree_ = &tree;
-  const size_t first_page = document_.pages.size() - (continue_previous ? 1 : 0);
+  const size_t first_page = PageCount() - (continue_previous ? 1 : 0);
   const int rows_before = rows_printed_;
-  if (tree.page->reset_page_numbers) segment_start_ = static_cast<int>(document_.pages.size());
+  bool has_data = false;
+  for (const auto& root : tree.roots) {
+    if (!root->band->dataset_name.empty() || root->band->row_count > 0) has_data = true;
+  }
+  tree_may_vanish_ = !tree.page->print_if_empty && has_data;
+  tree_first_page_ = first_page;
+  tree_rows_before_ = rows_before;
+  if (tree.page->reset_page_numbers) segment_start_ = static_cast<int>(PageCount());
   first_page_of_tree_ = true;
   if (continue_previous) {
     first_page_of_tree_ = false;
@@ -139,17 +161,14 @@ void Engine::PrintReportPage(const PageTree& tree) {
   for (const auto& root : tree.roots) PrintDataNode(*root);
   FlushColumns();
   if (tree.summary) PlaceBandAndChildren(*tree.summary);
-  bool has_data = false;
-  for (const auto& root : tree.roots) {
-    if (!root->band->dataset_name.empty() || root->band->row_count > 0) has_data = true;
-  }
-  if (!tree.page->print_if_empty && has_data && rows_printed_ == rows_before &&
-      document_.pages.size() > first_page) {
+  if (tree_may_vanish_ && rows_printed_ == rows_before && PageCount() > first_page) {
     // Nothing came from the data: this page of the template prints nothing.
-    document_.pages.resize(first_page);
+    pages_.resize(first_page - released_);
     segment_of_page_.resize(first_page);
     page_open_ = false;
   }
+  tree_may_vanish_ = false;
+  ReleasePages();
 }
 
 double Engine::BodyBottom() const {
@@ -173,7 +192,7 @@ double Engine::FooterRoom() {
     if (prints && subflows_.empty()) height = std::max(height, TrialHeight(*band));
     room += height;
   }
-  const size_t page_index = document_.pages.size() - 1;
+  const size_t page_index = PageCount() - 1;
   if (previous_ && page_index < previous_->footer_room.size()) {
     room = std::max(room, previous_->footer_room[page_index]);
   }
@@ -223,7 +242,7 @@ double Engine::ColumnX() const {
 bool Engine::AtBodyTop() const { return y_ <= body_top_ + kEpsilon; }
 
 void Engine::StartPage() {
-  if (document_.pages.size() >= static_cast<size_t>(kMaxPages)) {
+  if (PageCount() >= static_cast<size_t>(kMaxPages)) {
     throw LayoutError("El informe supera las " + std::to_string(kMaxPages) + " páginas");
   }
   const Page& page = *tree_->page;
@@ -241,7 +260,7 @@ void Engine::StartPage() {
   if (page.frame.typ != 0 || !page.fill.back.none || page.fill.kind != FillKind::kBrush) {
     sheet.items.push_back(Item{page.name, printable, page.frame, page.fill, RectItem{}});
   }
-  document_.pages.push_back(std::move(sheet));
+  pages_.push_back(std::move(sheet));
   segment_of_page_.push_back(segment_start_);
   page_open_ = true;
   column_ = 0;
@@ -284,12 +303,12 @@ void Engine::FinishPage(bool last) {
                                                                       : 0);
   if (page.endless_height) {
     // The sheet ends under its content and footers.
-    DocumentPage& sheet = document_.pages.back();
+    DocumentPage& sheet = CurrentPage();
     sheet.height = std::max(sheet.height, y_ + footers + page.bottom_margin * kPixelsPerMm);
   }
-  const double bottom = document_.pages.back().height - page.bottom_margin * kPixelsPerMm;
+  const double bottom = CurrentPage().height - page.bottom_margin * kPixelsPerMm;
   const double left = page.left_margin * kPixelsPerMm;
-  const size_t page_index = document_.pages.size() - 1;
+  const size_t page_index = PageCount() - 1;
   if (results_.footer_room.size() <= page_index) results_.footer_room.resize(page_index + 1, 0);
   results_.footer_room[page_index] = footers;
   if (footers > footer_room_ + kEpsilon && y_ > bottom - footers + kEpsilon) {
@@ -310,16 +329,17 @@ void Engine::FinishPage(bool last) {
   if (!tree_->page_views->views.empty()) {
     PlacedBand band = BuildBand(*tree_->page_views);
     for (Item& item : band.items) ShiftItem(item, left, page.top_margin * kPixelsPerMm);
-    for (Item& item : band.items) document_.pages.back().items.push_back(std::move(item));
+    for (Item& item : band.items) CurrentPage().items.push_back(std::move(item));
   }
   EndScope(&kPageScope);
   page_open_ = false;
+  ReleasePages();
 }
 
 // Places `band` at `y` in the current column, without any page break.
 void Engine::Put(PlacedBand band, double y) {
   const double x = ColumnX() + (band.band ? band.band->left : 0);
-  std::vector<Item>& items = document_.pages.back().items;
+  std::vector<Item>& items = CurrentPage().items;
   for (Item& item : band.items) {
     ShiftItem(item, x, y);
     items.push_back(std::move(item));
@@ -532,8 +552,8 @@ void Engine::SplitAndPlace(PlacedBand band) {
 Engine::Checkpoint Engine::Mark() const {
   Checkpoint c;
   if (!page_open_ || !subflows_.empty()) return c;
-  c.page = document_.pages.size() - 1;
-  c.item = document_.pages.back().items.size();
+  c.page = PageCount() - 1;
+  c.item = pages_.back().items.size();
   c.y = y_;
   c.column = column_;
   c.valid = true;
@@ -552,14 +572,14 @@ void Engine::PopKeep(const Band* owner) {
 // Moves the outermost block that must stay together to the next column or
 // page when it began on this one below the top of the body.
 bool Engine::MoveKeptBlock() {
-  const size_t page_index = document_.pages.size() - 1;
+  const size_t page_index = PageCount() - 1;
   for (size_t k = 0; k < keeps_.size(); ++k) {
     Checkpoint& keep = keeps_[k];
     if (!keep.valid || keep.page != page_index || keep.column != column_ ||
         keep.y <= body_top_ + kEpsilon) {
       continue;
     }
-    std::vector<Item>& items = document_.pages.back().items;
+    std::vector<Item>& items = CurrentPage().items;
     if (keep.item > items.size()) return false;
     std::vector<Item> moved(std::make_move_iterator(items.begin() + keep.item),
                             std::make_move_iterator(items.end()));
@@ -573,7 +593,7 @@ bool Engine::MoveKeptBlock() {
     NextColumnOrPage();
     const double dx = ColumnX() - old_x;
     const double dy = y_ - block_top;
-    std::vector<Item>& target = document_.pages.back().items;
+    std::vector<Item>& target = CurrentPage().items;
     const size_t start = target.size();
     for (Item& item : moved) {
       ShiftItem(item, dx, dy);
@@ -581,14 +601,14 @@ bool Engine::MoveKeptBlock() {
     }
     for (PageRow& row : moved_rows) {
       row.accumulator->Add(row.value, regional_);
-      row.page = document_.pages.size() - 1;
+      row.page = PageCount() - 1;
       row.item = row.item - keep.item + start;
       page_rows_.push_back(std::move(row));
     }
     for (size_t j = k; j < keeps_.size(); ++j) {
       Checkpoint& inner = keeps_[j];
       if (!inner.valid || inner.page != page_index || inner.column != old_column) continue;
-      inner.page = document_.pages.size() - 1;
+      inner.page = PageCount() - 1;
       inner.item = inner.item - keep.item + start;
       inner.y += dy;
       inner.column = column_;
@@ -653,7 +673,7 @@ void Engine::OpenGroup(const DataNode& node, size_t index) {
       FinishPage(false);
       StartPage();
     }
-    segment_start_ = static_cast<int>(document_.pages.size()) - 1;
+    segment_start_ = static_cast<int>(PageCount()) - 1;
     segment_of_page_.back() = segment_start_;
   }
   if (header.keep_together) PushKeep(Mark(), &header);

@@ -3,6 +3,7 @@
 // Inside the layout: the band tree of each page, one layout pass, and the
 // expression context the pass offers to memo texts. Only layout*.cc use it.
 
+#include <deque>
 #include <map>
 #include <memory>
 #include <string>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "report/document/document.h"
+#include "report/document/page_sink.h"
 #include "report/expr/expr_variables.h"
 #include "report/expr/expression.h"
 #include "report/layout/layout.h"
@@ -115,13 +117,16 @@ struct Accumulator {
   Value Result() const;
 };
 
+// One layout pass. Each page goes to `sink` (Page only, no Begin or End) as
+// soon as nothing can change it any more; the pass holds only the pages
+// that still can (see ReleasePages).
 class Engine : public ExpressionContext {
  public:
   Engine(const ReportModel& model, const DataSetList& datasets, TextMeasurer& measurer,
          Compiled& compiled, const std::vector<PageTree>& trees, const PassResults* previous,
-         DateTime now, const platform::RegionalFormats& regional);
+         DateTime now, const platform::RegionalFormats& regional, PageSink& sink);
 
-  Document Run();
+  void Run();
   PassResults& results() { return results_; }
 
   // ExpressionContext.
@@ -134,6 +139,9 @@ class Engine : public ExpressionContext {
  private:
   // Pages and placement (layout_engine.cc).
   void PrintReportPage(const PageTree& tree);
+  size_t PageCount() const { return released_ + pages_.size(); }
+  DocumentPage& CurrentPage() { return pages_.back(); }
+  void ReleasePages();
   void StartPage();
   void FinishPage(bool last);
   void Emit(PlacedBand band);
@@ -216,7 +224,15 @@ class Engine : public ExpressionContext {
   std::unordered_multimap<const Band*, Accumulator*> by_target_;
   std::unordered_multimap<const void*, Accumulator*> by_scope_;
 
-  Document document_;
+  PageSink& sink_;
+  // The pages not handed to the sink yet: pages_[i] is page released_ + i.
+  std::deque<DocumentPage> pages_;
+  size_t released_ = 0;
+  // A report page whose data prints no row prints nothing: its pages (from
+  // tree_first_page_ on) stay until a row prints or the page ends.
+  bool tree_may_vanish_ = false;
+  size_t tree_first_page_ = 0;
+  int tree_rows_before_ = 0;
   const PageTree* tree_ = nullptr;
   bool page_open_ = false;
   bool first_page_of_tree_ = false;  // the next page is the first of its report page

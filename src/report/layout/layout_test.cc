@@ -653,6 +653,63 @@ TEST_F(LayoutTest, RepeatedLayoutReopensTheDatasetsAndGivesTheSamePages) {
   EXPECT_THAT(first, ElementsAre("1", "2", "3"));
 }
 
+// Counts the rows the layout has read, so that a sink can tell how far the
+// data had got when each page reached it.
+class CountingDataSet : public MemoryDataSet {
+ public:
+  using MemoryDataSet::MemoryDataSet;
+  void Open() override {
+    MemoryDataSet::Open();
+    read_ = 0;
+  }
+  void Next() override {
+    MemoryDataSet::Next();
+    ++read_;
+  }
+  int read() const { return read_; }
+
+ private:
+  int read_ = 0;
+};
+
+class RowsAtEachPage : public PageSink {
+ public:
+  explicit RowsAtEachPage(const CountingDataSet& rows) : rows_(rows) {}
+  void Begin(const DocumentInfo&) override {}
+  void Page(DocumentPage page) override {
+    rows_read.push_back(rows_.read());
+    texts.push_back(page.items.empty() ? "" : std::get<TextItem>(page.items.back().content).text);
+  }
+  void End() override {}
+  std::vector<int> rows_read;
+  std::vector<std::string> texts;  // the last text of each page
+
+ private:
+  const CountingDataSet& rows_;
+};
+
+TEST_F(LayoutTest, HandsEachPageOverWhileTheDataIsStillBeingRead) {
+  // 20 rows a page less the footer: 19 rows on each of 6 pages, the last
+  // row of each page names its page and the page count.
+  CountingDataSet rows({"N"}, Numbered(110));
+  datasets_.Add(&rows, "L");
+  model_ = ReadTemplate(ReportXml(
+      BandXml("MasterData", "M", 0, 20, "DataSetName=\"L\"", Memo("N", F("L", "N"))) +
+      BandXml("PageFooter", "PF", 380, 20, "", Memo("P", "[Page]/[TotalPages]"))));
+  PreparedLayout prepared(std::shared_ptr<const ReportModel>(std::shared_ptr<void>(), &model_), datasets_,
+                          std::shared_ptr<TextMeasurer>(std::shared_ptr<void>(), &measurer_));
+  EXPECT_EQ(prepared.PageCount(), 6);
+  RowsAtEachPage sink(rows);
+  prepared.Stream(sink);
+  EXPECT_THAT(sink.texts, ElementsAre("1/6", "2/6", "3/6", "4/6", "5/6", "6/6"));
+  ASSERT_EQ(sink.rows_read.size(), 6u);
+  for (size_t page = 0; page + 1 < sink.rows_read.size(); ++page) {
+    SCOPED_TRACE(page);
+    // The page goes when the row that does not fit on it has been read.
+    EXPECT_LE(sink.rows_read[page], static_cast<int>(page + 1) * 19 + 1);
+  }
+}
+
 // ---- Real templates ---------------------------------------------------------
 
 std::filesystem::path SamplesFolder() {
