@@ -54,7 +54,7 @@ DateTime ToDateTime(const Value& value, ExpressionContext& context) {
   if (const auto* t = std::get_if<DateTime>(&value)) return *t;
   if (const auto* s = std::get_if<std::string>(&value)) {
     if (auto date = TextToDateTime(*s, Regional(context))) return *date;
-    throw ExpressionError("'" + *s + "' is not a valid date");
+    throw ExpressionError("'" + *s + "' no es una fecha válida");
   }
   return DateTime{ToDouble(value, Regional(context))};
 }
@@ -118,7 +118,7 @@ Value FnStrToInt(const Args& a, ExpressionContext& c) {
   if (IsNumber(a[0])) return ToInteger(a[0], Regional(c));
   std::string s = Text(a[0], c);
   if (auto v = TextToInteger(s)) return *v;
-  throw ExpressionError("'" + s + "' is not a valid integer value");
+  throw ExpressionError("'" + s + "' no es un número entero válido");
 }
 
 Value FnStrToFloat(const Args& a, ExpressionContext& c) {
@@ -126,7 +126,7 @@ Value FnStrToFloat(const Args& a, ExpressionContext& c) {
   if (IsNumber(a[0])) return ToDouble(a[0], Regional(c));
   std::string s = Text(a[0], c);
   if (auto v = TextToNumber(s, Regional(c))) return *v;
-  throw ExpressionError("'" + s + "' is not a valid floating point value");
+  throw ExpressionError("'" + s + "' no es un número válido");
 }
 
 Value FnStrToDate(const Args& a, ExpressionContext& c) {
@@ -289,16 +289,20 @@ Value FnDayOfWeek(const Args& a, ExpressionContext& c) { return DatePart(a, c, &
 Value FnEncodeDate(const Args& a, ExpressionContext& c) {
   if (AnyNull(a)) return Value();
   int64_t y = ToInteger(a[0], Regional(c)), m = ToInteger(a[1], Regional(c)), d = ToInteger(a[2], Regional(c));
-  if (y < 1 || y > 9999 || m < 1 || m > 12 || d < 1 || d > 31) throw ExpressionError("Invalid argument to date encode");
+  auto invalid = [&] {
+    return ExpressionError("EncodeDate(" + std::to_string(y) + ", " + std::to_string(m) + ", " + std::to_string(d) +
+                           ") no es una fecha válida");
+  };
+  if (y < 1 || y > 9999 || m < 1 || m > 12 || d < 1 || d > 31) throw invalid();
   DateTime date = EncodeDateTime(static_cast<int>(y), static_cast<int>(m), static_cast<int>(d));
-  if (DecodeDateTime(date).day != d) throw ExpressionError("Invalid argument to date encode");
+  if (DecodeDateTime(date).day != d) throw invalid();
   return date;
 }
 
 Value FnChr(const Args& a, ExpressionContext& c) {
   if (IsNull(a[0])) return Value();
   int64_t code = ToInteger(a[0], Regional(c));
-  if (code < 0 || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) throw ExpressionError("Character code out of range");
+  if (code < 0 || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) throw ExpressionError("Código de carácter fuera de rango: " + std::to_string(code));
   std::string out;
   platform::AppendUtf8(out, static_cast<char32_t>(code));
   return out;
@@ -453,7 +457,7 @@ Value Arithmetic(char op, const Value& a, const Value& b, const platform::Region
       if (y == 0) return Value();  // division by zero: a data fault, prints empty
       return DoubleOrNull(x / y);
   }
-  throw ExpressionError(std::string("Unknown operator ") + op);
+  throw ExpressionError(std::string("Operador desconocido \"") + op + "\"");
 }
 
 int Compare(const Value& a, const Value& b, const platform::RegionalFormats& regional) {
@@ -475,12 +479,12 @@ int Compare(const Value& a, const Value& b, const platform::RegionalFormats& reg
   // A text against a date is read as a date.
   if (sa && std::holds_alternative<DateTime>(b)) {
     auto date = TextToDateTime(*sa, regional);
-    if (!date) throw ExpressionError("'" + *sa + "' is not a valid date");
+    if (!date) throw ExpressionError("'" + *sa + "' no es una fecha válida");
     x = date->days;
     y = std::get<DateTime>(b).days;
   } else if (sb && std::holds_alternative<DateTime>(a)) {
     auto date = TextToDateTime(*sb, regional);
-    if (!date) throw ExpressionError("'" + *sb + "' is not a valid date");
+    if (!date) throw ExpressionError("'" + *sb + "' no es una fecha válida");
     x = std::get<DateTime>(a).days;
     y = date->days;
   } else {

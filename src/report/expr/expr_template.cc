@@ -121,7 +121,7 @@ class CompiledTemplate : public TextTemplate {
       try {
         out += FormatValue(value, segment.has_format ? segment.format : format, regional);
       } catch (const ExpressionError& e) {
-        throw e.Wrapped("", " in " + segment.text);
+        throw e.Wrapped("", " en " + segment.text);
       }
     }
     return out;
@@ -188,7 +188,11 @@ std::shared_ptr<const TextTemplate> TextTemplate::Compile(std::string_view text,
     if (segment.has_format) {
       // A format that cannot work is a fault of the template: say so now.
       static const platform::RegionalFormats spanish = platform::RegionalFormatsFor("es_ES");
-      FormatValue(Value(int64_t{0}), segment.format, spanish);
+      try {
+        FormatValue(Value(int64_t{0}), segment.format, spanish);
+      } catch (const ExpressionError& e) {
+        throw e.Wrapped("", " en " + segment.text);
+      }
     }
     segments.push_back(std::move(segment));
     i = end + close.size();

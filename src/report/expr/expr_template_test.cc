@@ -90,8 +90,9 @@ TEST_F(TextTemplateTest, TemplateFaultsNameTheBracket) {
     const char* message;
   };
   const Case cases[] = {
-      {"Total: [1 +]", "Missing operand at position 4 in expression \"1 +\""},
-      {"[<Cab.\"TOTAL\"> #n%q]", "Format '%q' invalid or incompatible with argument"},
+      {"Total: [1 +]", "Falta un operando en la posición 4 de la expresión \"1 +\""},
+      {"[<Cab.\"TOTAL\"> #n%q]",
+       "Formato '%q' no válido o incompatible con el argumento en [<Cab.\"TOTAL\"> #n%q]"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
@@ -101,11 +102,11 @@ TEST_F(TextTemplateTest, TemplateFaultsNameTheBracket) {
   DisplayFormat bad{DisplayFormat::Kind::kNumeric, "%2.2z", "", ""};
   EXPECT_THAT([&] { compiled->Expand(spanish, bad); },
               ThrowsMessage<ExpressionError>(
-                  StrEq("Format '%2.2z' invalid or incompatible with argument in [Cab.\"TOTAL\"]")));
+                  StrEq("Formato '%2.2z' no válido o incompatible con el argumento en [Cab.\"TOTAL\"]")));
   auto unknown = TextTemplate::Compile("Cliente: [Cab.\"CLIENTE\"]");
   EXPECT_THAT([&] { unknown->Expand(spanish, DisplayFormat{}); },
               ThrowsMessage<ExpressionError>(
-                  StrEq("Unknown field Cab.\"CLIENTE\" in expression \"Cab.\"CLIENTE\"\"")));
+                  StrEq("Campo desconocido Cab.\"CLIENTE\" en la expresión \"Cab.\"CLIENTE\"\"")));
 }
 
 TEST_F(TextTemplateTest, ListsItsAggregates) {

@@ -124,9 +124,9 @@ double ToDouble(const Value& value, const platform::RegionalFormats& regional) {
   if (const auto* t = std::get_if<DateTime>(&value)) return t->days;
   if (const auto* s = std::get_if<std::string>(&value)) {
     if (auto number = TextToNumber(*s, regional)) return *number;
-    throw ExpressionError("'" + *s + "' is not a valid number");
+    throw ExpressionError("'" + *s + "' no es un número válido");
   }
-  throw ExpressionError("a null value is not a number");
+  throw ExpressionError("Un valor nulo no es un número");
 }
 
 int64_t RoundHalfEven(double value) {

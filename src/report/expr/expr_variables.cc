@@ -49,15 +49,13 @@ bool ReportVariables::Evaluate(const std::string& name, ExpressionContext& conte
     return true;
   }
   if (entry->evaluating)
-    throw ExpressionError("Variable \"" + entry->name + "\" refers to itself");
+    throw ExpressionError("La variable \"" + entry->name + "\" se refiere a sí misma");
   EvaluatingMark mark(entry->evaluating);
   try {
     if (!entry->compiled) entry->compiled = Expression::Compile(entry->text);
     out = entry->compiled->Evaluate(context);
   } catch (const ExpressionError& e) {
-    std::string message = e.what();
-    if (message.rfind("Variable \"", 0) == 0) throw;
-    throw e.Wrapped("Variable \"" + entry->name + "\": ");
+    throw e.InVariable(entry->name);
   }
   return true;
 }

@@ -41,6 +41,18 @@ bool EqualsNoCase(std::string_view a, std::string_view b) {
 
 std::string Quoted(std::string_view text) { return "\"" + std::string(text) + "\""; }
 
+// The whole UTF-8 character at `at`, so that a message never cuts one.
+std::string_view CharacterAt(std::string_view text, size_t at) {
+  size_t end = at + 1;
+  while (end < text.size() && end - at < 4 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) ++end;
+  return text.substr(at, end - at);
+}
+
+std::string WrongArgumentCount(std::string_view function, int min, int max) {
+  std::string accepted = min == max ? std::to_string(min) : "de " + std::to_string(min) + " a " + std::to_string(max);
+  return "Número de argumentos incorrecto para " + std::string(function) + " (admite " + accepted + ")";
+}
+
 // ---- Tree -------------------------------------------------------------------
 
 class Node {
@@ -69,7 +81,7 @@ class FieldNode : public Node {
   Value Evaluate(ExpressionContext& context) const override {
     Value out;
     if (!context.Field(dataset_, field_, out))
-      throw ExpressionError("Unknown field " + dataset_ + "." + Quoted(field_));
+      throw ExpressionError("Campo desconocido " + dataset_ + "." + Quoted(field_));
     return out;
   }
 
@@ -89,7 +101,7 @@ class NameNode : public Node {
     if (context.Variable(name_, out)) return out;
     if (function_) return function_->call({}, context);
     if (context.CallFunction(name_, {}, out)) return out;
-    throw ExpressionError("Unknown variable " + Quoted(name_), name_);
+    throw ExpressionError("Variable desconocida " + Quoted(name_), name_);
   }
 
  private:
@@ -104,7 +116,7 @@ class PropertyNode : public Node {
   Value Evaluate(ExpressionContext& context) const override {
     Value out;
     if (!context.ObjectProperty(object_, property_, out))
-      throw ExpressionError("Unknown object property " + Quoted(object_ + "." + property_));
+      throw ExpressionError("Propiedad de objeto desconocida " + Quoted(object_ + "." + property_));
     return out;
   }
 
@@ -189,7 +201,7 @@ class ListNode : public Node {
     for (const auto& item : items_) height = std::max(height, item->height + 1);
   }
   Value Evaluate(ExpressionContext& context) const override {
-    if (items_.size() != 1) throw ExpressionError("A list of values is not a value");
+    if (items_.size() != 1) throw ExpressionError("Una lista de valores solo puede ser argumento de una función");
     return items_[0]->Evaluate(context);
   }
   void EvaluateAll(ExpressionContext& context, std::vector<Value>& out) const {
@@ -248,7 +260,7 @@ class CallNode : public Node {
     if (function_) return function_->call(values, context);
     Value out;
     if (context.CallFunction(name_, values, out)) return out;
-    throw ExpressionError("Unknown function " + Quoted(name_));
+    throw ExpressionError("Función desconocida " + Quoted(name_));
   }
   void CollectAggregates(std::vector<const AggregateRef*>& out) const override {
     for (const auto& a : arguments_) a->CollectAggregates(out);
@@ -305,7 +317,7 @@ class CompiledExpression : public Expression {
     try {
       return root_->Evaluate(context);
     } catch (const ExpressionError& e) {
-      throw e.Wrapped("", " in expression " + Quoted(source_));
+      throw e.InExpression(source_);
     }
   }
   const std::string& source() const override { return source_; }
@@ -340,17 +352,17 @@ class Parser {
   NodePtr ParseWhole() {
     NodePtr node = ParseExpression();
     SkipBlanks();
-    if (pos_ < text_.size()) Fail("Unexpected " + Quoted(text_.substr(pos_, 1)));
+    if (pos_ < text_.size()) Fail("Carácter inesperado " + Quoted(CharacterAt(text_, pos_)));
     return node;
   }
 
  private:
   [[noreturn]] void Fail(const std::string& what) const {
-    throw ExpressionError(what + " at position " + std::to_string(pos_ + 1));
+    throw ExpressionError::AtPosition(what, pos_ + 1, text_);
   }
 
   NodePtr Checked(NodePtr node) const {
-    if (node->height > kMaxHeight) Fail("Expression nested too deeply");
+    if (node->height > kMaxHeight) Fail("Demasiados niveles de anidamiento");
     return node;
   }
 
@@ -381,8 +393,8 @@ class Parser {
 
   void Expect(char c) {
     if (!TakeChar(c)) {
-      if (pos_ >= text_.size()) Fail(std::string("Missing '") + c + "'");
-      Fail(std::string("Expected '") + c + "' instead of " + Quoted(text_.substr(pos_, 1)));
+      if (pos_ >= text_.size()) Fail("Falta " + Quoted(std::string(1, c)));
+      Fail("Se esperaba " + Quoted(std::string(1, c)) + " en lugar de " + Quoted(CharacterAt(text_, pos_)));
     }
   }
 
@@ -398,7 +410,7 @@ class Parser {
   }
 
   NodePtr ParseExpression() {
-    if (++depth_ > kMaxHeight) Fail("Expression nested too deeply");
+    if (++depth_ > kMaxHeight) Fail("Demasiados niveles de anidamiento");
     NodePtr left = ParseSimple();
     for (;;) {
       SkipBlanks();
@@ -424,7 +436,7 @@ class Parser {
         }
       }
       if (!op && TakeWord("in")) {
-        if (!TakeChar('[')) Fail("Expected '[' after in");
+        if (!TakeChar('[')) Fail("Se esperaba \"[\" después de \"in\"");
         std::vector<NodePtr> items;
         if (!TakeChar(']')) {
           do {
@@ -486,7 +498,7 @@ class Parser {
   }
 
   NodePtr ParseFactor() {
-    if (++depth_ > kMaxHeight) Fail("Expression nested too deeply");
+    if (++depth_ > kMaxHeight) Fail("Demasiados niveles de anidamiento");
     NodePtr node;
     if (TakeWord("not")) {
       node = Checked(std::make_unique<UnaryNode>('!', ParseFactor()));
@@ -503,7 +515,7 @@ class Parser {
 
   NodePtr ParsePrimary() {
     SkipBlanks();
-    if (pos_ >= text_.size()) Fail("Missing operand");
+    if (pos_ >= text_.size()) Fail("Falta un operando");
     char c = text_[pos_];
     if (c == '(') {
       ++pos_;
@@ -527,10 +539,10 @@ class Parser {
     if (c == '<') return ParseAngleReference();
     if (c == '"') {
       // "Field" alone: not a value of this language.
-      Fail("Unexpected " + Quoted(text_.substr(pos_, 1)));
+      Fail("Carácter inesperado " + Quoted(CharacterAt(text_, pos_)));
     }
     if (IsNameStart(c)) return ParseName();
-    Fail("Unexpected " + Quoted(text_.substr(pos_, 1)));
+    Fail("Carácter inesperado " + Quoted(CharacterAt(text_, pos_)));
   }
 
   std::string ParseString() {
@@ -539,7 +551,7 @@ class Parser {
       if (pos_ < text_.size() && text_[pos_] == '\'') {
         ++pos_;
         for (;;) {
-          if (pos_ >= text_.size()) Fail("Unterminated string");
+          if (pos_ >= text_.size()) Fail("Texto sin comilla de cierre");
           char ch = text_[pos_++];
           if (ch == '\'') {
             if (pos_ < text_.size() && text_[pos_] == '\'') {
@@ -562,9 +574,9 @@ class Parser {
           char d = text_[pos_++];
           int v = std::isdigit(static_cast<unsigned char>(d)) ? d - '0' : std::tolower(d) - 'a' + 10;
           code = code * (hex ? 16 : 10) + static_cast<uint32_t>(v);
-          if (code > 0x10FFFF) Fail("Character code out of range");
+          if (code > 0x10FFFF) Fail("Código de carácter fuera de rango");
         }
-        if (pos_ == start) Fail("Character code expected after '#'");
+        if (pos_ == start) Fail("Se esperaba un código de carácter después de \"#\"");
         if (code >= 0xD800 && code <= 0xDFFF) code = 0xFFFD;
         platform::AppendUtf8(out, code);
       } else {
@@ -579,7 +591,7 @@ class Parser {
       ++pos_;
       while (pos_ < text_.size() && std::isxdigit(static_cast<unsigned char>(text_[pos_]))) ++pos_;
       auto value = TextToInteger(text_.substr(start, pos_ - start));
-      if (!value) Fail("Bad hexadecimal number");
+      if (!value) Fail("Número hexadecimal no válido");
       return std::make_unique<Literal>(*value);
     }
     bool real = false;
@@ -607,7 +619,7 @@ class Parser {
     platform::RegionalFormats point;
     point.decimal_separator = ".";
     auto value = TextToNumber(digits, point);
-    if (!value) Fail("Bad number " + Quoted(digits));
+    if (!value) Fail("Número no válido " + Quoted(digits));
     return std::make_unique<Literal>(*value);
   }
 
@@ -620,16 +632,16 @@ class Parser {
       if (text_[pos_] == '"') in_quote = !in_quote;
       ++pos_;
     }
-    if (pos_ >= text_.size()) Fail("Missing '>'");
+    if (pos_ >= text_.size()) Fail("Falta \">\"");
     std::string_view inside = text_.substr(start, pos_ - start);
     ++pos_;
     size_t quote = inside.find("\"");
     if (quote != std::string_view::npos) {
       if (quote == 0 || inside[quote - 1] != '.' || inside.back() != '"' || inside.size() - quote < 2)
-        Fail("Bad field reference " + Quoted(inside));
+        Fail("Referencia a campo no válida " + Quoted(inside));
       std::string dataset(inside.substr(0, quote - 1));
       std::string field(inside.substr(quote + 1, inside.size() - quote - 2));
-      if (dataset.empty()) Fail("Bad field reference " + Quoted(inside));
+      if (dataset.empty()) Fail("Referencia a campo no válida " + Quoted(inside));
       return std::make_unique<FieldNode>(std::move(dataset), std::move(field));
     }
     size_t dot = inside.find('.');
@@ -639,7 +651,7 @@ class Parser {
     std::string name(inside);
     while (!name.empty() && name.back() == ' ') name.pop_back();
     while (!name.empty() && name.front() == ' ') name.erase(0, 1);
-    if (name.empty()) Fail("Empty reference <>");
+    if (name.empty()) Fail("Referencia vacía \"<>\"");
     return std::make_unique<NameNode>(std::move(name));
   }
 
@@ -663,14 +675,14 @@ class Parser {
       ++pos_;
       if (pos_ < text_.size() && text_[pos_] == '"') {
         size_t end = text_.find('"', pos_ + 1);
-        if (end == std::string_view::npos) Fail("Unterminated field name");
+        if (end == std::string_view::npos) Fail("Nombre de campo sin comilla de cierre");
         std::string field(text_.substr(pos_ + 1, end - pos_ - 1));
         pos_ = end + 1;
         return std::make_unique<FieldNode>(std::move(name), std::move(field));
       }
       std::string property;
       for (;;) {
-        if (pos_ >= text_.size() || !IsNameStart(text_[pos_])) Fail("Property name expected");
+        if (pos_ >= text_.size() || !IsNameStart(text_[pos_])) Fail("Se esperaba un nombre de propiedad");
         property += ReadName();
         if (pos_ < text_.size() && text_[pos_] == '.') {
           property += '.';
@@ -723,7 +735,7 @@ class Parser {
     }
     if (EqualsNoCase(name, "IIF")) {
       std::vector<NodePtr> arguments = ParseArguments();
-      if (arguments.size() != 3) Fail("IIF needs 3 arguments");
+      if (arguments.size() != 3) Fail(WrongArgumentCount("IIF", 3, 3));
       return Checked(std::make_unique<IifNode>(std::move(arguments[0]), std::move(arguments[1]),
                                                std::move(arguments[2])));
     }
@@ -731,7 +743,7 @@ class Parser {
     std::vector<NodePtr> arguments = ParseArguments();
     if (function && (static_cast<int>(arguments.size()) < function->min_arguments ||
                      static_cast<int>(arguments.size()) > function->max_arguments))
-      Fail("Wrong number of arguments for " + std::string(function->name));
+      Fail(WrongArgumentCount(function->name, function->min_arguments, function->max_arguments));
     return Checked(std::make_unique<CallNode>(std::move(name), function, std::move(arguments)));
   }
 
@@ -744,7 +756,7 @@ class Parser {
     bool is_count = ref.function == "COUNT";
     bool two_value_function = ref.function == "MIN" || ref.function == "MAX";
     if (is_count) {
-      if (!AtChar(')') && !TryBandName(ref.band, true)) Fail("COUNT needs a band name");
+      if (!AtChar(')') && !TryBandName(ref.band, true)) Fail("COUNT necesita el nombre de una banda de datos como primer argumento");
     } else {
       size_t argument_start = pos_;
       NodePtr argument = ParseExpression();
@@ -754,7 +766,7 @@ class Parser {
       if (TakeChar(',')) {
         if (!TryBandName(ref.band, !two_value_function)) {
           if (two_value_function) return nullptr;
-          Fail(ref.function + " needs a band name as its second argument");
+          Fail(ref.function + " necesita el nombre de una banda de datos como segundo argumento");
         }
       } else if (two_value_function && !AtChar(')')) {
         return nullptr;
@@ -765,7 +777,7 @@ class Parser {
       size_t flags_start = pos_;
       while (pos_ < text_.size() && std::isdigit(static_cast<unsigned char>(text_[pos_]))) ++pos_;
       auto flags = TextToInteger(text_.substr(flags_start, pos_ - flags_start));
-      if (!flags || *flags < 0 || *flags > 3) Fail("Aggregate flags must be 0 to 3");
+      if (!flags || *flags < 0 || *flags > 3) Fail("Las opciones de " + ref.function + " deben ser un número de 0 a 3");
       ref.flags = static_cast<int>(*flags);
     }
     Expect(')');
@@ -780,15 +792,27 @@ class Parser {
 
 }  // namespace
 
+ExpressionError ExpressionError::AtPosition(const std::string& what, size_t position, std::string_view source) {
+  return ExpressionError(what + " en la posición " + std::to_string(position) + " de la expresión " + Quoted(source),
+                         {}, Place::kExpression);
+}
+
+ExpressionError ExpressionError::InExpression(std::string_view source) const {
+  if (place_ != Place::kNothing) return *this;
+  return ExpressionError(what() + (" en la expresión " + Quoted(source)), unknown_variable_, Place::kExpression);
+}
+
+ExpressionError ExpressionError::InVariable(const std::string& name) const {
+  if (place_ == Place::kVariable) return *this;
+  const char* link = place_ == Place::kExpression ? " de la variable " : " en la variable ";
+  return ExpressionError(what() + (link + Quoted(name)), unknown_variable_, Place::kVariable);
+}
+
 std::shared_ptr<const Expression> Expression::Compile(std::string_view source) {
   std::string text(source);
-  try {
-    Parser parser(text);
-    NodePtr root = parser.ParseWhole();
-    return std::make_shared<CompiledExpression>(text, std::move(root));
-  } catch (const ExpressionError& e) {
-    throw e.Wrapped("", " in expression " + Quoted(text));
-  }
+  Parser parser(text);
+  NodePtr root = parser.ParseWhole();
+  return std::make_shared<CompiledExpression>(text, std::move(root));
 }
 
 bool IsTrue(const Value& value, const platform::RegionalFormats& regional) {
@@ -801,7 +825,7 @@ bool IsTrue(const Value& value, const platform::RegionalFormats& regional) {
   if (s.empty() || EqualsNoCase(s, "False")) return false;
   if (EqualsNoCase(s, "True")) return true;
   if (auto number = TextToNumber(s, regional)) return *number != 0;
-  throw ExpressionError("'" + s + "' is not a valid boolean value");
+  throw ExpressionError("'" + s + "' no es un valor lógico válido");
 }
 
 bool EvaluateCondition(const Expression& expression, ExpressionContext& context) {
@@ -809,7 +833,7 @@ bool EvaluateCondition(const Expression& expression, ExpressionContext& context)
   try {
     return IsTrue(value, context.Regional());
   } catch (const ExpressionError& e) {
-    throw e.Wrapped("", " in expression " + Quoted(expression.source()));
+    throw e.InExpression(expression.source());
   }
 }
 

@@ -5,10 +5,12 @@
 // system variables, object properties, aggregate values); the expression
 // module compiles and evaluates expressions and expands memo texts.
 
+#include <cstddef>
 #include <memory>
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/regional.h"
@@ -19,8 +21,9 @@ namespace report {
 
 // A template fault: an expression that does not parse, an unknown function,
 // field, variable or object, a bad format string, a text that an operator or
-// a conversion function cannot turn into a number or date. The message names
-// the expression; the layout adds the object's name ("Memo12: ...").
+// a conversion function cannot turn into a number or date. The message, in
+// Spanish, names the expression at fault (and the report variable whose
+// value it is); the layout adds the object's name ("Memo12: ...").
 //
 // Data faults are not errors: a null field, a row past the end (the dataset
 // gives null), a division by zero and null arguments give null, which prints
@@ -30,17 +33,34 @@ class ExpressionError : public std::runtime_error {
  public:
   explicit ExpressionError(const std::string& message, std::string unknown_variable = {})
       : std::runtime_error(message), unknown_variable_(std::move(unknown_variable)) {}
+  // A fault that parsing `source` found at `position` (counted from 1):
+  // "<what> en la posición 4 de la expresión \"1 +\"".
+  static ExpressionError AtPosition(const std::string& what, size_t position, std::string_view source);
   // The same fault with `prefix` before the message and `suffix` after it:
-  // how the error takes the expression's and the object's names on its way
-  // up without losing what it is.
+  // how the error takes the object's name on its way up without losing
+  // what it is.
   ExpressionError Wrapped(const std::string& prefix, const std::string& suffix = {}) const {
-    return ExpressionError(prefix + what() + suffix, unknown_variable_);
+    return ExpressionError(prefix + what() + suffix, unknown_variable_, place_);
   }
+  // The fault as seen from the expression `source` it happened in: adds
+  // ' en la expresión "source"' unless the message names an expression
+  // already (an inner one, such as a variable's value, is nearer the fault).
+  ExpressionError InExpression(std::string_view source) const;
+  // The fault as seen from the report variable `name` whose value it
+  // happened in: adds ' de la variable "name"' unless the message names a
+  // variable already (the innermost variable is the one to fix).
+  ExpressionError InVariable(const std::string& name) const;
   // The name of the variable that no one defined, when that is the fault.
   const std::string& unknown_variable() const { return unknown_variable_; }
 
  private:
+  // What the message names so far, innermost first.
+  enum class Place { kNothing, kExpression, kVariable };
+  ExpressionError(const std::string& message, std::string unknown_variable, Place place)
+      : std::runtime_error(message), unknown_variable_(std::move(unknown_variable)), place_(place) {}
+
   std::string unknown_variable_;
+  Place place_ = Place::kNothing;
 };
 
 class Expression;

@@ -9,7 +9,10 @@ namespace report {
 namespace {
 
 using ::testing::HasSubstr;
+using ::testing::IsEmpty;
+using ::testing::Property;
 using ::testing::StrEq;
+using ::testing::Throws;
 using ::testing::ThrowsMessage;
 
 class ExpressionTest : public ::testing::Test {
@@ -252,14 +255,28 @@ TEST_F(ExpressionTest, TemplateFaultsNameTheExpression) {
     const char* message;
   };
   const Case cases[] = {
-      {"1 +", "Missing operand at position 4 in expression \"1 +\""},
-      {"(1 + 2", "Missing ')' at position 7 in expression \"(1 + 2\""},
-      {"'abc", "Unterminated string at position 5 in expression \"'abc\""},
-      {"1 2", "Unexpected \"2\" at position 3 in expression \"1 2\""},
-      {"<Cab.\"NUMERO\"", "Missing '>' at position 14 in expression \"<Cab.\"NUMERO\"\""},
-      {"Copy('a', 1)", "Wrong number of arguments for Copy at position 13 in expression \"Copy('a', 1)\""},
-      {"COUNT(1 + 2)", "COUNT needs a band name at position 7 in expression \"COUNT(1 + 2)\""},
-      {"SUM(<a>, MasterData1, 9)", "Aggregate flags must be 0 to 3 at position 24 in expression \"SUM(<a>, MasterData1, 9)\""},
+      {"1 +", "Falta un operando en la posición 4 de la expresión \"1 +\""},
+      {"(1 + 2", "Falta \")\" en la posición 7 de la expresión \"(1 + 2\""},
+      {"(1 + 2 3", "Se esperaba \")\" en lugar de \"3\" en la posición 8 de la expresión \"(1 + 2 3\""},
+      {"'abc", "Texto sin comilla de cierre en la posición 5 de la expresión \"'abc\""},
+      {"1 2", "Carácter inesperado \"2\" en la posición 3 de la expresión \"1 2\""},
+      {"1 ñ", "Carácter inesperado \"ñ\" en la posición 3 de la expresión \"1 ñ\""},
+      {"<Cab.\"NUMERO\"", "Falta \">\" en la posición 14 de la expresión \"<Cab.\"NUMERO\"\""},
+      {"<>", "Referencia vacía \"<>\" en la posición 3 de la expresión \"<>\""},
+      {"'a'#", "Se esperaba un código de carácter después de \"#\" en la posición 5 de la expresión \"'a'#\""},
+      {"Copy('a', 1)", "Número de argumentos incorrecto para Copy (admite 3) en la posición 13 de la expresión \"Copy('a', 1)\""},
+      {"StringReplace('a')",
+       "Número de argumentos incorrecto para StringReplace (admite de 3 a 4) en la posición 19 de la expresión "
+       "\"StringReplace('a')\""},
+      {"IIF(1, 2)", "Número de argumentos incorrecto para IIF (admite 3) en la posición 10 de la expresión \"IIF(1, 2)\""},
+      {"COUNT(1 + 2)",
+       "COUNT necesita el nombre de una banda de datos como primer argumento en la posición 7 de la expresión "
+       "\"COUNT(1 + 2)\""},
+      {"SUM(<a>, 2)",
+       "SUM necesita el nombre de una banda de datos como segundo argumento en la posición 10 de la expresión "
+       "\"SUM(<a>, 2)\""},
+      {"SUM(<a>, MasterData1, 9)",
+       "Las opciones de SUM deben ser un número de 0 a 3 en la posición 24 de la expresión \"SUM(<a>, MasterData1, 9)\""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.source);
@@ -273,19 +290,24 @@ TEST_F(ExpressionTest, EvaluationFaultsNameTheExpression) {
     const char* message;
   };
   const Case cases[] = {
-      {"Foo(1)", "Unknown function \"Foo\" in expression \"Foo(1)\""},
-      {"Sin_Definir + 1", "Unknown variable \"Sin_Definir\" in expression \"Sin_Definir + 1\""},
-      {"<Cab.\"NO_EXISTE\">", "Unknown field Cab.\"NO_EXISTE\" in expression \"<Cab.\"NO_EXISTE\">\""},
-      {"<Otro.\"NUMERO\">", "Unknown field Otro.\"NUMERO\" in expression \"<Otro.\"NUMERO\">\""},
-      {"Memo9.Text", "Unknown object property \"Memo9.Text\" in expression \"Memo9.Text\""},
-      {"'Total: ' + 5", "'Total: ' is not a valid number in expression \"'Total: ' + 5\""},
+      {"Foo(1)", "Función desconocida \"Foo\" en la expresión \"Foo(1)\""},
+      {"Sin_Definir + 1", "Variable desconocida \"Sin_Definir\" en la expresión \"Sin_Definir + 1\""},
+      {"<Cab.\"NO_EXISTE\">", "Campo desconocido Cab.\"NO_EXISTE\" en la expresión \"<Cab.\"NO_EXISTE\">\""},
+      {"<Otro.\"NUMERO\">", "Campo desconocido Otro.\"NUMERO\" en la expresión \"<Otro.\"NUMERO\">\""},
+      {"Memo9.Text", "Propiedad de objeto desconocida \"Memo9.Text\" en la expresión \"Memo9.Text\""},
+      {"'Total: ' + 5", "'Total: ' no es un número válido en la expresión \"'Total: ' + 5\""},
       {"<Cab.\"CLIENTE\"> * 2",
-       "'Construcciones Pérez' is not a valid number in expression \"<Cab.\"CLIENTE\"> * 2\""},
-      {"StrToInt('12a')", "'12a' is not a valid integer value in expression \"StrToInt('12a')\""},
-      {"Format('%d', ['x'])", "Format '%d' invalid or incompatible with argument in expression \"Format('%d', ['x'])\""},
+       "'Construcciones Pérez' no es un número válido en la expresión \"<Cab.\"CLIENTE\"> * 2\""},
+      {"StrToInt('12a')", "'12a' no es un número entero válido en la expresión \"StrToInt('12a')\""},
+      {"StrToFloat('1,5x')", "'1,5x' no es un número válido en la expresión \"StrToFloat('1,5x')\""},
+      {"DateToStr('30/02/2026')", "'30/02/2026' no es una fecha válida en la expresión \"DateToStr('30/02/2026')\""},
+      {"EncodeDate(2026, 2, 30)", "EncodeDate(2026, 2, 30) no es una fecha válida en la expresión \"EncodeDate(2026, 2, 30)\""},
+      {"Chr(-1)", "Código de carácter fuera de rango: -1 en la expresión \"Chr(-1)\""},
+      {"[1, 2]", "Una lista de valores solo puede ser argumento de una función en la expresión \"[1, 2]\""},
+      {"Format('%d', ['x'])", "Formato '%d' no válido o incompatible con el argumento en la expresión \"Format('%d', ['x'])\""},
       {"Format('%d %d', [1])",
-       "Format '%d %d' invalid or incompatible with argument in expression \"Format('%d %d', [1])\""},
-      {"Format('%q', [1])", "Format '%q' invalid or incompatible with argument in expression \"Format('%q', [1])\""},
+       "Formato '%d %d' no válido o incompatible con el argumento en la expresión \"Format('%d %d', [1])\""},
+      {"Format('%q', [1])", "Formato '%q' no válido o incompatible con el argumento en la expresión \"Format('%q', [1])\""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.source);
@@ -294,16 +316,52 @@ TEST_F(ExpressionTest, EvaluationFaultsNameTheExpression) {
   }
 }
 
-TEST_F(ExpressionTest, VariablesThatReferToThemselvesAreRefused) {
+// A fault inside a variable's value names that value and the variable, the
+// innermost one when variables use each other, and not again every
+// expression on the way out.
+TEST_F(ExpressionTest, FaultsInVariablesNameTheVariable) {
   context.variables.Set("A", "B + 1");
   context.variables.Set("B", "<A> * 2");
-  auto expression = Expression::Compile("A");
-  EXPECT_THAT([&] { expression->Evaluate(context); },
-              ThrowsMessage<ExpressionError>(HasSubstr("Variable \"A\" refers to itself")));
   context.variables.Set("Mala", "1 +");
-  EXPECT_THAT([&] { Expression::Compile("Mala")->Evaluate(context); },
-              ThrowsMessage<ExpressionError>(StrEq(
-                  "Variable \"Mala\": Missing operand at position 4 in expression \"1 +\" in expression \"Mala\"")));
+  context.variables.Set("Usa_Mala", "Mala * 2");
+  context.variables.Set("Texto", "'x' * 2");
+  context.variables.Set("Sin_Valor", "Nadie + 1");
+  struct Case {
+    const char* source;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"A", "La variable \"A\" se refiere a sí misma en la expresión \"<A> * 2\" de la variable \"B\""},
+      {"Mala", "Falta un operando en la posición 4 de la expresión \"1 +\" de la variable \"Mala\""},
+      {"Usa_Mala + 1", "Falta un operando en la posición 4 de la expresión \"1 +\" de la variable \"Mala\""},
+      {"<Texto>", "'x' no es un número válido en la expresión \"'x' * 2\" de la variable \"Texto\""},
+      {"Sin_Valor", "Variable desconocida \"Nadie\" en la expresión \"Nadie + 1\" de la variable \"Sin_Valor\""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.source);
+    auto expression = Expression::Compile(c.source);
+    EXPECT_THAT([&] { expression->Evaluate(context); }, ThrowsMessage<ExpressionError>(StrEq(c.message)));
+  }
+}
+
+// The name a caller may supply a value for survives the variables and the
+// object's name on the way up.
+TEST_F(ExpressionTest, UnknownVariablesKeepTheirName) {
+  context.variables.Set("Sin_Valor", "Nadie + 1");
+  auto evaluate_in_memo = [&](const char* source) {
+    try {
+      Expression::Compile(source)->Evaluate(context);
+    } catch (const ExpressionError& e) {
+      throw e.Wrapped("Memo1: ");
+    }
+  };
+  EXPECT_THAT([&] { evaluate_in_memo("Sin_Valor"); },
+              ThrowsMessage<ExpressionError>(StrEq("Memo1: Variable desconocida \"Nadie\" en la expresión "
+                                                   "\"Nadie + 1\" de la variable \"Sin_Valor\"")));
+  EXPECT_THAT([&] { evaluate_in_memo("Sin_Valor"); },
+              Throws<ExpressionError>(Property(&ExpressionError::unknown_variable, StrEq("Nadie"))));
+  EXPECT_THAT([&] { evaluate_in_memo("'x' * 2"); },
+              Throws<ExpressionError>(Property(&ExpressionError::unknown_variable, IsEmpty())));
 }
 
 TEST_F(ExpressionTest, ConditionsReadAsBooleans) {
@@ -321,7 +379,7 @@ TEST_F(ExpressionTest, ConditionsReadAsBooleans) {
     EXPECT_EQ(EvaluateCondition(*Expression::Compile(c.source), context), c.value);
   }
   EXPECT_THAT([&] { EvaluateCondition(*Expression::Compile("'quizá'"), context); },
-              ThrowsMessage<ExpressionError>(StrEq("'quizá' is not a valid boolean value in expression \"'quizá'\"")));
+              ThrowsMessage<ExpressionError>(StrEq("'quizá' no es un valor lógico válido en la expresión \"'quizá'\"")));
 }
 
 TEST_F(ExpressionTest, RefusesTreesTooDeepForTheStack) {

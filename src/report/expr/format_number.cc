@@ -366,8 +366,7 @@ std::string FormatFloat(std::string_view mask, double value,
 namespace {
 
 [[noreturn]] void BadFormat(std::string_view format) {
-  throw ExpressionError("Format '" + std::string(format) +
-                        "' invalid or incompatible with argument");
+  throw ExpressionError("Formato '" + std::string(format) + "' no válido o incompatible con el argumento");
 }
 
 std::string Currency(double value, int decimals, const platform::RegionalFormats& regional) {

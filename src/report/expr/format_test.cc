@@ -123,7 +123,7 @@ TEST(FormatDelphiTest, RefusesBadSpecifiers) {
     SCOPED_TRACE(c.format);
     EXPECT_THAT([&] { FormatDelphi(c.format, c.arguments, kSpanish); },
                 ThrowsMessage<ExpressionError>(
-                    StrEq("Format '" + std::string(c.format) + "' invalid or incompatible with argument")));
+                    StrEq("Formato '" + std::string(c.format) + "' no válido o incompatible con el argumento")));
   }
 }
 

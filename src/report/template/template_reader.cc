@@ -98,6 +98,25 @@ std::string RootName(const std::string& xml) {
   return "";
 }
 
+// What the XML parser found wrong, in the words of the reader's messages.
+const char* ParseStatusText(pugi::xml_parse_status status) {
+  switch (status) {
+    case pugi::status_out_of_memory: return "memoria insuficiente";
+    case pugi::status_unrecognized_tag: return "etiqueta no reconocida";
+    case pugi::status_bad_pi: return "instrucción de procesamiento mal formada";
+    case pugi::status_bad_comment: return "comentario mal formado";
+    case pugi::status_bad_cdata: return "sección CDATA mal formada";
+    case pugi::status_bad_doctype: return "declaración DOCTYPE mal formada";
+    case pugi::status_bad_pcdata: return "texto mal formado";
+    case pugi::status_bad_start_element: return "etiqueta de apertura mal formada";
+    case pugi::status_bad_attribute: return "atributo mal formado";
+    case pugi::status_bad_end_element: return "etiqueta de cierre mal formada";
+    case pugi::status_end_element_mismatch: return "la etiqueta de cierre no corresponde a la de apertura";
+    case pugi::status_no_document_element: return "no contiene ningún elemento";
+    default: return "error de sintaxis";
+  }
+}
+
 // ---- Text decoding ----------------------------------------------------------
 
 void AppendUtf8(std::string& out, uint32_t cp) {
@@ -924,7 +943,7 @@ ReportModel ReadTemplate(std::string_view bytes) {
       doc.load_buffer_inplace(xml.data(), xml.size(), options, pugi::encoding_utf8);
   if (!result) {
     Fail("XML mal formado en la posición " + std::to_string(result.offset) + " (" +
-         result.description() + ")");
+         ParseStatusText(result.status) + ")");
   }
   pugi::xml_node root = doc.document_element();
   if (root_name == "inherited" || std::string_view(root.name()) == "inherited") {

@@ -341,6 +341,9 @@ TEST(TemplateReaderTest, RefusesWhatItCannotRead) {
        "Plantilla no válida: objeto \"Picture1\" (TfrxPictureView), atributo \"Picture.PropData\": "
        "\"04ZZ\" no son datos hexadecimales válidos"},
       {"truncated", truncated, "Plantilla no válida: XML mal formado en la posición"},
+      {"mismatched tags", "<TfrxReport><TfrxReportPage Name=\"P\"></TfrxReport>",
+       "Plantilla no válida: XML mal formado en la posición 39 (la etiqueta de cierre no corresponde a la "
+       "de apertura)"},
       {"truncated gzip", gzip_truncated,
        "Plantilla no válida: los datos comprimidos (gzip) están truncados"},
   };
