@@ -98,9 +98,11 @@ PageTree BuildTree(const ReportModel& model, const Page& page) {
 
 namespace layout {
 
+constexpr int kMaxPasses = 4;
+
 // What a prepared layout keeps between its counting passes and the final
 // one. The trees and the compiled expressions point into the model, and the
-// first pass's results into the compiled expressions: none of them moves.
+// previous pass's results into the compiled expressions: none of them moves.
 struct Plan {
   std::shared_ptr<const ReportModel> model;
   DataSetList datasets;
@@ -110,8 +112,8 @@ struct Plan {
   std::vector<PageTree> trees;
   Compiled compiled;
   DocumentInfo info;
-  // The first pass's results when the final pass is a second one.
-  std::optional<PassResults> first;
+  // The results the final pass reads: none when one pass is enough.
+  std::optional<PassResults> previous;
   int pages = 0;
 
   // One pass into `sink`, reading the results of `previous` when given.
@@ -139,14 +141,17 @@ PreparedLayout::PreparedLayout(std::shared_ptr<const ReportModel> model, const D
   plan.info.author = plan.model->report_options.author;
   plan.info.dot_matrix = plan.model->dot_matrix_report;
   plan.info.init_string = plan.model->report_options.init_string;
+  // The final pass runs here once too, so that its page count is known and
+  // what it throws is thrown now rather than half way through an export.
+  // A page footer that grows into the body again (its text depends on where
+  // the pages break, which the room it took moved) takes a further pass, a
+  // few at most: the room only grows.
   PageCounter counter;
   layout::PassResults results = plan.Pass(nullptr, counter);
-  if (results.needs_second_pass) {
-    // The final pass runs here once too, so that its page count is known
-    // and what it throws is thrown now rather than half way through an
-    // export.
-    plan.first = std::move(results);
-    results = plan.Pass(&*plan.first, counter);
+  for (int pass = 2; pass <= layout::kMaxPasses && (pass == 2 ? results.needs_second_pass : results.footer_overflow);
+       ++pass) {
+    plan.previous = std::move(results);
+    results = plan.Pass(&*plan.previous, counter);
   }
   plan.pages = results.total_pages;
 }
@@ -160,7 +165,7 @@ const DocumentInfo& PreparedLayout::Info() const { return plan_->info; }
 int PreparedLayout::PageCount() const { return plan_->pages; }
 
 void PreparedLayout::Stream(PageSink& sink) const {
-  plan_->Pass(plan_->first ? &*plan_->first : nullptr, sink);
+  plan_->Pass(plan_->previous ? &*plan_->previous : nullptr, sink);
 }
 
 Document LayOut(const ReportModel& model, const DataSetList& datasets, TextMeasurer& measurer,

@@ -45,6 +45,8 @@ struct Entry {
   bool emit = true;
   bool max_height = false;
   std::vector<Item> sub_items;  // a subreport's content
+  bool suppressed = false;       // a repeated value left out
+  std::string suppressed_text;
 };
 
 }  // namespace
@@ -223,11 +225,13 @@ PlacedBand Engine::BuildBand(const Band& band) {
         }
         if (!visible) continue;
         if (view.suppress_repeated) {
-          std::string& previous = previous_text_[&view];
-          if (text.text == previous) {
+          ShownText& previous = previous_text_[&view];
+          if (previous.page_serial == page_serial_ && text.text == previous.text) {
+            e.suppressed_text = std::move(text.text);
+            e.suppressed = true;
             text.text.clear();
           } else {
-            previous = text.text;
+            previous = ShownText{text.text, page_serial_};
           }
         }
         last_texts_[view.name] = text.text;
@@ -342,6 +346,7 @@ PlacedBand Engine::BuildBand(const Band& band) {
   PlacedBand out;
   out.band = &band;
   out.height = height;
+  out.page_serial = page_serial_;
   if (band.frame.typ != 0 || !band.fill.back.none || band.fill.kind != FillKind::kBrush) {
     out.items.push_back(Item{band.name, Box{0, 0, band.width, height}, band.frame, band.fill, RectItem{}});
   }
@@ -360,8 +365,17 @@ PlacedBand Engine::BuildBand(const Band& band) {
         out.items.push_back(std::move(item));
       }
     }
-    if (!e.emit) continue;
     e.item.box = Box{e.view->left, e.top, e.view->width, e.height};
+    if (e.view->suppress_repeated && std::holds_alternative<TextItem>(e.item.content)) {
+      RepeatedText repeated{e.view, e.suppressed ? e.suppressed_text : std::get<TextItem>(e.item.content).text,
+                            e.suppressed, {}};
+      if (e.suppressed) {
+        repeated.item = e.item;
+        std::get<TextItem>(repeated.item.content).text = e.suppressed_text;
+      }
+      out.repeated.push_back(std::move(repeated));
+    }
+    if (!e.emit) continue;
     if (auto* line = std::get_if<LineItem>(&e.item.content)) {
       const double dy = e.top - e.view->top;
       line->y1 += dy;

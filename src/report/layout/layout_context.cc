@@ -170,8 +170,7 @@ void Engine::EndScope(const void* scope) {
 
 // Adds the current row of `band` to its aggregates. Called when the band is
 // placed, so that the page totals are those of the page it prints on.
-void Engine::Accumulate(const Band& band) {
-  const Checkpoint where = Mark();
+void Engine::Accumulate(const Band& band, std::vector<PageValue>* page_values) {
   auto [begin, end] = by_target_.equal_range(&band);
   for (auto it = begin; it != end; ++it) {
     Accumulator& acc = *it->second;
@@ -184,16 +183,33 @@ void Engine::Accumulate(const Band& band) {
         throw e.Wrapped(band.name + ": " + acc.ref->source + ": ");
       }
     }
-    acc.Add(value, regional_);
-    if (acc.scope == &kPageScope) {
-      // Rows outside the page flow (subreports) never move.
-      const size_t page = where.valid ? where.page : SIZE_MAX;
-      page_rows_.push_back(PageRow{&acc, page, where.item, std::move(value)});
+    if (acc.scope == &kPageScope && page_values) {
+      page_values->push_back(PageValue{&acc, std::move(value)});
+    } else {
+      AddPageValue(PageValue{&acc, std::move(value)});
     }
   }
 }
 
+// Adds a value to its aggregate where the layout stands; a page total
+// remembers the page and item it counts at.
+void Engine::AddPageValue(PageValue value) {
+  Accumulator& acc = *value.accumulator;
+  acc.Add(value.value, regional_);
+  if (acc.scope == &kPageScope) {
+    // Rows outside the page flow (subreports) never move.
+    const Checkpoint where = Mark();
+    const size_t page = where.valid ? where.page : SIZE_MAX;
+    page_rows_.push_back(PageRow{&acc, page, where.item, std::move(value.value)});
+  }
+}
+
 void Engine::CountRow(const PlacedBand& band) {
+  if (uncounted_cells_ && band.band == uncounted_cells_) {
+    uncounted_cells_ = nullptr;
+    for (PageValue& value : uncounted_cell_values_) AddPageValue(std::move(value));
+    uncounted_cell_values_.clear();
+  }
   if (!uncounted_row_ || band.band != uncounted_row_) return;
   uncounted_row_ = nullptr;
   Accumulate(*band.band);

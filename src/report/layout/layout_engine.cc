@@ -262,6 +262,7 @@ void Engine::StartPage() {
   }
   pages_.push_back(std::move(sheet));
   segment_of_page_.push_back(segment_start_);
+  ++page_serial_;
   page_open_ = true;
   column_ = 0;
   StartScope(&kPageScope);
@@ -311,12 +312,25 @@ void Engine::FinishPage(bool last) {
   const size_t page_index = PageCount() - 1;
   if (results_.footer_room.size() <= page_index) results_.footer_room.resize(page_index + 1, 0);
   results_.footer_room[page_index] = footers;
+  if (previous_ && page_index < previous_->footer_room.size()) {
+    results_.footer_room[page_index] = std::max(footers, previous_->footer_room[page_index]);
+  }
   if (footers > footer_room_ + kEpsilon && y_ > bottom - footers + kEpsilon) {
     // The footers grew into the body: the next pass keeps their room free.
     results_.needs_second_pass = true;
+    // Footers taller than the room under the headers overlap whatever the
+    // pages hold: no further pass helps them.
+    if (footers < bottom - column_top_) results_.footer_overflow = true;
   }
   if (column_footer) {
+    // Under every column the page's body reached.
     const double top = bottom - page_footer_height - column_footer->height;
+    const int saved_column = column_;
+    for (int column = 0; column < saved_column; ++column) {
+      column_ = column;
+      Put(*column_footer, top);
+    }
+    column_ = saved_column;
     Put(std::move(*column_footer), top);
   }
   if (page_footer) {
@@ -338,12 +352,31 @@ void Engine::FinishPage(bool last) {
 
 // Places `band` at `y` in the current column, without any page break.
 void Engine::Put(PlacedBand band, double y) {
+  if (band.page_serial != page_serial_ && !band.repeated.empty()) ShowRepeatedTexts(band);
   const double x = ColumnX() + (band.band ? band.band->left : 0);
   std::vector<Item>& items = CurrentPage().items;
   for (Item& item : band.items) {
     ShiftItem(item, x, y);
     items.push_back(std::move(item));
   }
+}
+
+// `band` was built on an earlier page than the one it prints on: the values
+// it left out as repeated show, and the next rows compare with this page's.
+void Engine::ShowRepeatedTexts(PlacedBand& band) {
+  for (RepeatedText& repeated : band.repeated) {
+    previous_text_[repeated.view] = ShownText{repeated.text, page_serial_};
+    if (!repeated.suppressed) continue;
+    auto emitted = std::find_if(band.items.begin(), band.items.end(), [&](const Item& item) {
+      return item.name == repeated.item.name && std::holds_alternative<TextItem>(item.content);
+    });
+    if (emitted != band.items.end()) {
+      std::get<TextItem>(emitted->content).text = repeated.text;
+    } else {
+      band.items.push_back(std::move(repeated.item));
+    }
+  }
+  band.repeated.clear();
 }
 
 PlacedBand Engine::BuildWithChildren(const Band& band) {
@@ -359,6 +392,10 @@ PlacedBand Engine::BuildWithChildren(const Band& band) {
     for (Item& item : child.items) {
       ShiftItem(item, dx, out.height);
       out.items.push_back(std::move(item));
+    }
+    for (RepeatedText& repeated : child.repeated) {
+      ShiftItem(repeated.item, dx, out.height);
+      out.repeated.push_back(std::move(repeated));
     }
     out.height += child.height;
   }
@@ -464,8 +501,8 @@ void Engine::SplitAndPlace(PlacedBand band) {
   if (BodyBottom() - y_ < 1) NextColumnOrPage();
   const double cut = BodyBottom() - y_;
   const bool at_top = AtBodyTop();
-  PlacedBand now{band.band, cut, {}};
-  PlacedBand rest{band.band, band.height - cut, {}};
+  PlacedBand now{band.band, cut, {}, band.page_serial, std::move(band.repeated)};
+  PlacedBand rest{band.band, band.height - cut, {}, band.page_serial, {}};
   for (Item& item : band.items) {
     const double top = item.box.y;
     const double bottom = item.box.Bottom();
@@ -692,7 +729,7 @@ void Engine::CloseGroup(const DataNode& node, size_t index) {
 
 void Engine::FlushColumns() {
   if (column_cells_.empty()) return;
-  PlacedBand row{column_cells_.front().band, 0, {}};
+  PlacedBand row{column_cells_.front().band, 0, {}, page_serial_, {}};
   for (size_t i = 0; i < column_cells_.size(); ++i) {
     PlacedBand& cell = column_cells_[i];
     row.height = std::max(row.height, cell.height);
@@ -702,7 +739,16 @@ void Engine::FlushColumns() {
     }
   }
   column_cells_.clear();
+  // The cells count in the page totals of the page their row prints on.
+  uncounted_cells_ = row.band;
+  uncounted_cell_values_ = std::move(column_page_values_);
+  column_page_values_.clear();
   Emit(std::move(row));
+  if (uncounted_cells_) {  // not placed
+    uncounted_cells_ = nullptr;
+    for (PageValue& value : uncounted_cell_values_) AddPageValue(std::move(value));
+    uncounted_cell_values_.clear();
+  }
 }
 
 void Engine::PrintDataNode(const DataNode& node) {
@@ -786,9 +832,9 @@ void Engine::PrintDataNode(const DataNode& node) {
         column_cells_.push_back(BuildWithChildren(band));
         column_cell_width_ = (band.column_width > 0 ? band.column_width : band.width / columns) +
                              band.column_gap;
-        if (static_cast<int>(column_cells_.size()) >= columns) FlushColumns();
       }
-      Accumulate(band);
+      Accumulate(band, &column_page_values_);
+      if (static_cast<int>(column_cells_.size()) >= columns) FlushColumns();
     } else {
       // The row counts when its band is placed (Emit), after a page break
       // it causes and before its children can cause one.
@@ -804,6 +850,10 @@ void Engine::PrintDataNode(const DataNode& node) {
       line_ = line;
       line_global_ = line_global;
     }
+    if (band.footer_after_each && node.footer) {
+      FlushColumns();
+      PlaceBandAndChildren(*node.footer);
+    }
     if (band.keep_together) PopKeep(&band);
     if (keep_header) {
       PopKeep(node.header);
@@ -815,7 +865,7 @@ void Engine::PrintDataNode(const DataNode& node) {
   FlushColumns();
   if (snapshot_rows) snapshots_[ds] = &snapshot;
   while (open_groups > 0) CloseGroup(node, --open_groups);
-  if (node.footer) {
+  if (node.footer && !band.footer_after_each) {
     const bool keep_footer = band.keep_footer && last_row.valid;
     if (keep_footer) PushKeep(last_row, node.footer);
     PlaceBandAndChildren(*node.footer);

@@ -91,8 +91,20 @@ struct PassResults {
   std::vector<int> segment_total;  // per page: pages in its numbering segment
   std::map<std::pair<const AggregateRef*, int>, Value> aggregates;  // by instance
   bool needs_second_pass = false;
-  // Per page: the height its page and column footers took at the bottom.
+  // Per page: the height its page and column footers took at the bottom,
+  // in this pass or an earlier one.
   std::vector<double> footer_room;
+  // A footer grew into the body: the room it needs is only known now.
+  bool footer_overflow = false;
+};
+
+// A memo with SuppressRepeated as its band printed it. A repeated value is
+// left out, but shows again when the band moves to a new page.
+struct RepeatedText {
+  const View* view = nullptr;
+  std::string text;
+  bool suppressed = false;
+  Item item;  // when suppressed: the memo with its text, where it belongs
 };
 
 // A band laid out at its own origin, ready to be placed.
@@ -100,6 +112,8 @@ struct PlacedBand {
   const Band* band = nullptr;
   double height = 0;
   std::vector<Item> items;  // boxes relative to the band's top left corner
+  int page_serial = -1;     // the page it was built on (Engine::page_serial_)
+  std::vector<RepeatedText> repeated;
 };
 
 struct Accumulator {
@@ -146,6 +160,7 @@ class Engine : public ExpressionContext {
   void FinishPage(bool last);
   void Emit(PlacedBand band);
   void Put(PlacedBand band, double y);
+  void ShowRepeatedTexts(PlacedBand& band);
   void NextColumnOrPage();
   void SplitAndPlace(PlacedBand band);
   bool AtBodyTop() const;
@@ -204,7 +219,15 @@ class Engine : public ExpressionContext {
   void RegisterAggregates();
   void StartScope(const void* scope);
   void EndScope(const void* scope);
-  void Accumulate(const Band& band);
+  // A value counted in a page total once its row is placed.
+  struct PageValue {
+    Accumulator* accumulator = nullptr;
+    Value value;
+  };
+  // Adds the current row of `band` to its aggregates; with `page_values`
+  // the page totals' values go there instead, to be added where it prints.
+  void Accumulate(const Band& band, std::vector<PageValue>* page_values = nullptr);
+  void AddPageValue(PageValue value);
   void CountRow(const PlacedBand& band);
   const BandInfo* InfoOf(const Band* band) const;
 
@@ -248,6 +271,10 @@ class Engine : public ExpressionContext {
   std::vector<const Band*> reprint_;  // headers printed again on each new page
   std::vector<Checkpoint> keeps_;
   std::vector<PlacedBand> column_cells_;  // band columns waiting for their row
+  std::vector<PageValue> column_page_values_;  // their rows' page total values
+  // A flushed row of band columns, counted in the page totals when placed.
+  const Band* uncounted_cells_ = nullptr;
+  std::vector<PageValue> uncounted_cell_values_;
   int column_cells_wanted_ = 0;
   double column_cell_width_ = 0;
   int rows_printed_ = 0;
@@ -268,7 +295,13 @@ class Engine : public ExpressionContext {
   int line_ = 0, line_global_ = 0;
   std::map<const DataSet*, const std::vector<std::pair<std::string, Value>>*> snapshots_;
   std::unordered_map<std::string, std::string> last_texts_;  // by object name as written
-  std::unordered_map<const View*, std::string> previous_text_;  // SuppressRepeated
+  // SuppressRepeated: the text each memo last showed and on which page.
+  struct ShownText {
+    std::string text;
+    int page_serial = -1;
+  };
+  std::unordered_map<const View*, ShownText> previous_text_;
+  int page_serial_ = 0;  // counts the pages started, subreports' included
 };
 
 std::string Upper(std::string text);

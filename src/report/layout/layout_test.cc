@@ -327,6 +327,32 @@ TEST_F(LayoutTest, StretchedPageFooterTakesItsRoomFromTheBody) {
   }
 }
 
+TEST_F(LayoutTest, PageFooterThatGrowsMoreOnTheSecondPassKeepsClearOfTheBody) {
+  // The footer prints the text of the row after the page's last: 1 line
+  // for row 1 (20 px of room), 3 lines for row 20 (52 px: the first pass
+  // breaks there), 5 lines for row 18 (88 px: where the room of 52 px breaks).
+  std::vector<std::vector<Value>> values;
+  for (int i = 1; i <= 20; ++i) {
+    const size_t length = i == 20 ? 60 : i == 18 ? 110 : 1;
+    values.push_back({Value(int64_t{i}), Value(std::string(length, 'x'))});
+  }
+  auto rows = Rows({"N", "T"}, std::move(values));
+  datasets_.Add(rows.get(), "L");
+  Document doc = Lay(ReportXml(
+      BandXml("MasterData", "M", 0, 20, "DataSetName=\"L\"", Memo("N", F("L", "N"))) +
+      BandXml("PageFooter", "PF", 100, 20, "Stretched=\"True\"",
+              Memo("PFM", F("L", "T"), 0, 20, "StretchMode=\"smActualHeight\""))));
+  size_t printed = 0;
+  for (size_t p = 0; p < doc.pages.size(); ++p) {
+    SCOPED_TRACE(p);
+    const auto footer = Named(doc.pages[p], "PFM");  // none for an empty text
+    const double footer_top = footer.empty() ? 380 : footer[0]->box.y;
+    for (const Item* row : Named(doc.pages[p], "N")) EXPECT_LE(row->box.Bottom(), footer_top + 0.01);
+    printed += Named(doc.pages[p], "N").size();
+  }
+  EXPECT_EQ(printed, 20u);
+}
+
 TEST_F(LayoutTest, ReprintsHeadersAndStartsNewPages) {
   auto rows = Rows({"N"}, Numbered(20));
   datasets_.Add(rows.get(), "L");
@@ -510,6 +536,56 @@ TEST_F(LayoutTest, PrintsBandColumnsAcrossThenDown) {
     EXPECT_EQ(TextOf(*labels[i]), std::to_string(i + 1));
     EXPECT_NEAR(labels[i]->box.x, expected[i][0], 0.01);
     EXPECT_NEAR(labels[i]->box.y, expected[i][1], 0.01);
+  }
+}
+
+// Bands that print once per row, column or page, wherever the page breaks.
+TEST_F(LayoutTest, PrintsEachBandOnThePageAndAsOftenAsItBelongsThere) {
+  const std::string sum = "[SUM(&#60;L." + kQuote + "N" + kQuote + "&#62;, M)]";
+  // A 300 px page header leaves 80 px of body above a 20 px footer: four
+  // rows of 20 px.
+  const std::string header = BandXml("PageHeader", "PH", 0, 300, "", Memo("H", "h"));
+  const std::string row = Memo("N", F("L", "N"), 0, 20, "", 0, 100);
+  struct Case {
+    const char* name;
+    std::string bands;
+    std::string page_attributes;
+    int rows;
+    bool same_value;  // every row's N is 7
+    std::vector<std::vector<std::string>> pages;
+  };
+  const Case cases[] = {
+      {"band columns: a cell counts in the page total of the page it prints on",
+       header + BandXml("MasterData", "M", 320, 20, "DataSetName=\"L\" Columns=\"2\" ColumnWidth=\"100\"", row) +
+           BandXml("PageFooter", "PF", 360, 20, "", Memo("S", sum)),
+       "", 10, false,
+       {{"h", "1", "2", "3", "4", "5", "6", "7", "8", "36"}, {"h", "9", "10", "19"}}},
+      {"repeated values show again on the first row of a page",
+       header + BandXml("MasterData", "M", 320, 20, "DataSetName=\"L\"",
+                        Memo("N", F("L", "N"), 0, 20, "SuppressRepeated=\"True\"")),
+       "", 6, true, {{"h", "7"}, {"h", "7"}}},
+      {"a column footer under every column",
+       header + BandXml("MasterData", "M", 320, 20, "DataSetName=\"L\"", row) +
+           BandXml("ColumnFooter", "CF", 360, 20, "", Memo("C", "cf", 0, 20, "", 0, 100)),
+       "Columns=\"2\" ColumnWidth=\"50\"", 6, false, {{"h", "1", "2", "3", "4", "5", "6", "cf", "cf"}}},
+      {"a footer after each row",
+       BandXml("MasterData", "M", 0, 20, "DataSetName=\"L\" FooterAfterEach=\"True\"", row) +
+           BandXml("Footer", "F", 40, 20, "", Memo("F", "f")),
+       "", 3, false, {{"1", "f", "2", "f", "3", "f"}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::vector<Value>> values = Numbered(c.rows);
+    if (c.same_value) {
+      for (auto& v : values) v[0] = Value(int64_t{7});
+    }
+    auto rows = Rows({"N"}, std::move(values));
+    datasets_.Clear();
+    datasets_.Add(rows.get(), "L");
+    Document doc = Lay(ReportXml(c.bands, c.page_attributes));
+    std::vector<std::vector<std::string>> pages;
+    for (const DocumentPage& page : doc.pages) pages.push_back(Texts(page));
+    EXPECT_EQ(pages, c.pages);
   }
 }
 
