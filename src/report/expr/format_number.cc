@@ -4,15 +4,18 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
+#include <vector>
 
-#include "platform/codepage.h"
-#include "report/expr/expr_value.h"
-#include "report/expr/expression.h"
+#include "report/expr/format_decimal.h"
 
 namespace report {
+
+using number_text::General;
+using number_text::kSignificantDigits;
+
 namespace {
 
-constexpr int kSignificantDigits = 15;
 constexpr int kMaxDecimals = 18;
 
 // A value's magnitude as decimal digits: value = 0.digits x 10^exponent.
@@ -91,52 +94,6 @@ std::string Group(const std::string& integer, const std::string& separator) {
     size_t left = integer.size() - 1 - i;
     if (left > 0 && left % 3 == 0) out += separator;
   }
-  return out;
-}
-
-std::string Scientific(double value, int precision, int exponent_digits, bool plus_sign,
-                       const platform::RegionalFormats& regional) {
-  Decimal d = ToDecimal(value);
-  RoundDigits(d, precision);
-  std::string digits = d.digits;
-  if (digits.empty()) digits = "0";
-  digits.resize(std::max(precision, 1), '0');
-  int exponent = d.digits.empty() ? 0 : d.exponent - 1;
-  std::string out = d.negative && !d.digits.empty() ? "-" : "";
-  out += digits[0];
-  if (digits.size() > 1) out += regional.decimal_separator + digits.substr(1);
-  std::string exp = std::to_string(std::abs(exponent));
-  if (static_cast<int>(exp.size()) < exponent_digits)
-    exp.insert(0, exponent_digits - exp.size(), '0');
-  out += exponent < 0 ? "E-" : (plus_sign ? "E+" : "E");
-  return out + exp;
-}
-
-// Delphi's general format: up to `precision` significant digits, trailing
-// zeros dropped, scientific below 0.00001 or beyond `precision` integer
-// digits.
-std::string General(double value, int precision, const platform::RegionalFormats& regional) {
-  if (std::isnan(value)) return "NAN";
-  if (std::isinf(value)) return value < 0 ? "-INF" : "INF";
-  precision = std::clamp(precision, 1, kSignificantDigits);
-  Decimal d = ToDecimal(value);
-  RoundDigits(d, precision);
-  if (d.digits.empty()) return "0";
-  std::string out = d.negative ? "-" : "";
-  if (d.exponent > precision || d.exponent < -3) {
-    out += d.digits[0];
-    if (d.digits.size() > 1) out += regional.decimal_separator + d.digits.substr(1);
-    int exponent = d.exponent - 1;
-    return out + (exponent < 0 ? "E-" : "E") + std::to_string(std::abs(exponent));
-  }
-  if (d.exponent <= 0) {
-    return out + "0" + regional.decimal_separator + std::string(-d.exponent, '0') + d.digits;
-  }
-  std::string integer = d.digits.substr(0, std::min<size_t>(d.exponent, d.digits.size()));
-  integer.resize(d.exponent, '0');
-  out += integer;
-  if (static_cast<int>(d.digits.size()) > d.exponent)
-    out += regional.decimal_separator + d.digits.substr(d.exponent);
   return out;
 }
 
@@ -361,188 +318,50 @@ std::string FormatFloat(std::string_view mask, double value,
   return prefix + ApplySection(*section, shape, magnitude, regional);
 }
 
-// ---- Format -----------------------------------------------------------------
+namespace number_text {
 
-namespace {
-
-[[noreturn]] void BadFormat(std::string_view format) {
-  throw ExpressionError("Formato '" + std::string(format) + "' no válido o incompatible con el argumento");
+std::string Scientific(double value, int precision, int exponent_digits, bool plus_sign,
+                       const platform::RegionalFormats& regional) {
+  Decimal d = ToDecimal(value);
+  RoundDigits(d, precision);
+  std::string digits = d.digits;
+  if (digits.empty()) digits = "0";
+  digits.resize(std::max(precision, 1), '0');
+  int exponent = d.digits.empty() ? 0 : d.exponent - 1;
+  std::string out = d.negative && !d.digits.empty() ? "-" : "";
+  out += digits[0];
+  if (digits.size() > 1) out += regional.decimal_separator + digits.substr(1);
+  std::string exp = std::to_string(std::abs(exponent));
+  if (static_cast<int>(exp.size()) < exponent_digits)
+    exp.insert(0, exponent_digits - exp.size(), '0');
+  out += exponent < 0 ? "E-" : (plus_sign ? "E+" : "E");
+  return out + exp;
 }
 
-std::string Currency(double value, int decimals, const platform::RegionalFormats& regional) {
-  std::string amount = FormatFixed(std::fabs(value), decimals, true, regional);
-  const std::string& c = regional.currency_string;
-  bool negative = value < 0 && amount.find_first_of("123456789") != std::string::npos;
-  if (!negative) {
-    switch (regional.currency_format) {
-      case 0: return c + amount;
-      case 1: return amount + c;
-      case 2: return c + " " + amount;
-      default: return amount + " " + c;
-    }
+std::string General(double value, int precision, const platform::RegionalFormats& regional) {
+  if (std::isnan(value)) return "NAN";
+  if (std::isinf(value)) return value < 0 ? "-INF" : "INF";
+  precision = std::clamp(precision, 1, kSignificantDigits);
+  Decimal d = ToDecimal(value);
+  RoundDigits(d, precision);
+  if (d.digits.empty()) return "0";
+  std::string out = d.negative ? "-" : "";
+  if (d.exponent > precision || d.exponent < -3) {
+    out += d.digits[0];
+    if (d.digits.size() > 1) out += regional.decimal_separator + d.digits.substr(1);
+    int exponent = d.exponent - 1;
+    return out + (exponent < 0 ? "E-" : "E") + std::to_string(std::abs(exponent));
   }
-  switch (regional.negative_currency_format) {
-    case 0: return "(" + c + amount + ")";
-    case 1: return "-" + c + amount;
-    case 2: return c + "-" + amount;
-    case 3: return c + amount + "-";
-    case 4: return "(" + amount + c + ")";
-    case 5: return "-" + amount + c;
-    case 6: return amount + "-" + c;
-    case 7: return amount + c + "-";
-    case 9: return "-" + c + " " + amount;
-    case 10: return amount + " " + c + "-";
-    case 11: return c + " " + amount + "-";
-    case 12: return c + " -" + amount;
-    case 13: return amount + "- " + c;
-    case 14: return "(" + c + " " + amount + ")";
-    case 15: return "(" + amount + " " + c + ")";
-    default: return "-" + amount + " " + c;
+  if (d.exponent <= 0) {
+    return out + "0" + regional.decimal_separator + std::string(-d.exponent, '0') + d.digits;
   }
-}
-
-}  // namespace
-
-std::string FormatDelphi(std::string_view format, const std::vector<Value>& arguments,
-                         const platform::RegionalFormats& regional) {
-  std::string out;
-  size_t next_argument = 0;
-  size_t i = 0;
-  auto take_argument = [&]() -> const Value& {
-    if (next_argument >= arguments.size()) BadFormat(format);
-    return arguments[next_argument++];
-  };
-  auto read_number = [&](int& target) -> bool {
-    if (i < format.size() && format[i] == '*') {
-      ++i;
-      const Value& v = take_argument();
-      if (!std::holds_alternative<int64_t>(v)) BadFormat(format);
-      target = static_cast<int>(std::clamp<int64_t>(std::get<int64_t>(v), -1000, 1000));
-      return true;
-    }
-    bool any = false;
-    while (i < format.size() && format[i] >= '0' && format[i] <= '9') {
-      target = std::min(target * 10 + (format[i] - '0'), 1000);
-      ++i;
-      any = true;
-    }
-    return any;
-  };
-  while (i < format.size()) {
-    char c = format[i++];
-    if (c != '%') {
-      out += c;
-      continue;
-    }
-    if (i < format.size() && format[i] == '%') {
-      out += '%';
-      ++i;
-      continue;
-    }
-    bool left = false;
-    int width = 0;
-    int precision = -1;
-    // [index:]
-    size_t save = i;
-    int index = 0;
-    if (read_number(index) && i < format.size() && format[i] == ':') {
-      ++i;
-      next_argument = static_cast<size_t>(std::max(index, 0));
-    } else {
-      i = save;
-    }
-    if (i < format.size() && format[i] == '-') {
-      left = true;
-      ++i;
-    }
-    read_number(width);
-    // "%2,2n" is written by some designers for "%2.2n".
-    if (i < format.size() && (format[i] == '.' || format[i] == ',')) {
-      ++i;
-      precision = 0;
-      read_number(precision);
-    }
-    if (i >= format.size()) BadFormat(format);
-    char type = static_cast<char>(std::tolower(static_cast<unsigned char>(format[i++])));
-    const Value& argument = take_argument();
-    std::string text;
-    if (IsNull(argument)) {
-      if (std::string_view("duxefgnms").find(type) == std::string_view::npos) BadFormat(format);
-    } else {
-      switch (type) {
-        case 'd':
-        case 'u':
-        case 'x': {
-          if (std::holds_alternative<std::string>(argument) ||
-              std::holds_alternative<DateTime>(argument))
-            BadFormat(format);
-          int64_t n = ToInteger(argument, regional);
-          if (type == 'x') {
-            char buffer[32];
-            std::snprintf(buffer, sizeof buffer, "%llX",
-                          static_cast<unsigned long long>(n));
-            text = buffer;
-          } else {
-            if (type == 'u' && n < 0) n = static_cast<int64_t>(static_cast<uint32_t>(n));
-            text = std::to_string(n < 0 ? -(n + 1) + 1ULL : static_cast<unsigned long long>(n));
-          }
-          if (precision > 0 && static_cast<int>(text.size()) < precision)
-            text.insert(0, std::min(precision, 100) - text.size(), '0');
-          if (n < 0 && type == 'd') text.insert(0, "-");
-          break;
-        }
-        case 'e':
-        case 'f':
-        case 'g':
-        case 'n':
-        case 'm': {
-          double v;
-          try {
-            v = ToDouble(argument, regional);
-          } catch (const ExpressionError&) {
-            BadFormat(format);
-          }
-          if (std::holds_alternative<bool>(argument)) BadFormat(format);
-          if (type == 'e') {
-            text = Scientific(v, precision < 0 ? kSignificantDigits : std::clamp(precision, 1, 18), 3,
-                              true, regional);
-          } else if (type == 'f') {
-            text = FormatFixed(v, precision < 0 ? 2 : precision, false, regional);
-          } else if (type == 'n') {
-            text = FormatFixed(v, precision < 0 ? 2 : precision, true, regional);
-          } else if (type == 'm') {
-            text = Currency(v, precision < 0 ? regional.currency_decimals : std::min(precision, 18),
-                            regional);
-          } else {
-            text = General(v, precision < 0 ? kSignificantDigits : precision, regional);
-          }
-          break;
-        }
-        case 's':
-          text = ValueToText(argument, regional);
-          if (precision >= 0) {
-            // At most `precision` characters.
-            size_t cut = 0;
-            for (int kept = 0; cut < text.size(); ++cut) {
-              if ((static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) continue;
-              if (kept++ == precision) break;
-            }
-            text.resize(cut);
-          }
-          break;
-        default:
-          BadFormat(format);
-      }
-    }
-    // Widths count characters, as the reader sees them.
-    const int length = static_cast<int>(platform::Utf8Length(text));
-    if (length < width) {
-      std::string pad(width - length, ' ');
-      text = left ? text + pad : pad + text;
-    }
-    out += text;
-  }
+  std::string integer = d.digits.substr(0, std::min<size_t>(d.exponent, d.digits.size()));
+  integer.resize(d.exponent, '0');
+  out += integer;
+  if (static_cast<int>(d.digits.size()) > d.exponent)
+    out += regional.decimal_separator + d.digits.substr(d.exponent);
   return out;
 }
 
+}  // namespace number_text
 }  // namespace report
