@@ -38,7 +38,12 @@ bool Overlaps(double a_left, double a_width, double b_left, double b_width) {
   return a_left < b_left + b_width && b_left < a_left + a_width;
 }
 
-struct Entry {
+
+
+}  // namespace
+
+// A view of the band being built, evaluated, then stretched and shifted.
+struct Engine::Entry {
   const View* view = nullptr;
   Item item;
   double top = 0, height = 0;  // after stretching and shifting
@@ -48,8 +53,6 @@ struct Entry {
   bool suppressed = false;       // a repeated value left out
   std::string suppressed_text;
 };
-
-}  // namespace
 
 const Expression* Engine::CompileExpression(const std::string& source, const std::string& owner) {
   auto& slot = compiled_.expressions[&source];
@@ -199,115 +202,130 @@ PlacedBand Engine::BuildBand(const Band& band) {
   std::vector<Entry> entries;
   entries.reserve(band.views.size());
   for (const View& view : band.views) {
-    if (!view.visible || !view.printable) continue;
+    if (!view.visible || !view.printable || view.kind == ViewKind::kDmpCommand) continue;
     Entry e;
     e.view = &view;
     e.top = view.top;
     e.height = view.height;
-    Item& item = e.item;
-    item.name = view.name;
-    item.frame = view.frame;
-    item.fill = view.fill;
-    switch (view.kind) {
-      case ViewKind::kMemo:
-      case ViewKind::kSysMemo: {
-        TextItem text;
-        text.style = view.style;
-        text.clipped = view.clipped;
-        text.text = ExpandText(view);
-        bool visible = true;
-        for (const Highlight& highlight : view.highlights) {
-          if (!Condition(highlight.condition, view.name)) continue;
-          if (highlight.apply_font) text.style.font = highlight.font;
-          if (highlight.apply_fill) item.fill = highlight.fill;
-          if (highlight.apply_frame) item.frame = highlight.frame;
-          visible = highlight.visible;
-        }
-        if (!visible) continue;
-        if (view.suppress_repeated) {
-          ShownText& previous = previous_text_[&view];
-          if (previous.page_serial == page_serial_ && text.text == previous.text) {
-            e.suppressed_text = std::move(text.text);
-            e.suppressed = true;
-            text.text.clear();
-          } else {
-            previous = ShownText{text.text, page_serial_};
-          }
-        }
-        last_texts_[view.name] = text.text;
-        const bool rotated = text.style.rotation == 90 || text.style.rotation == 270;
-        if (band.stretched && view.stretch_mode != StretchMode::kNone && !rotated) {
-          const double width = std::max(1.0, view.width - 2 * text.style.gap_x);
-          const double needed = text.text.empty()
-                                    ? 0
-                                    : measurer_.Height(text.text, text.style, width) + 2 * text.style.gap_y;
-          if (view.stretch_mode == StretchMode::kActualHeight) {
-            e.height = view.can_shrink ? needed : std::max(view.height, needed);
-          } else {
-            e.height = std::max(view.height, needed);
-            e.max_height = true;
-          }
-        }
-        if (text.text.empty() && !HasVisibleBox(item)) e.emit = false;
-        item.content = std::move(text);
-        break;
-      }
-      case ViewKind::kLine: {
-        LineItem line;
-        line.x1 = view.left;
-        line.y1 = view.top;
-        line.x2 = view.left + view.width;
-        line.y2 = view.top + view.height;
-        line.pen = view.frame.top;
-        line.arrow_start = view.arrow_start;
-        line.arrow_end = view.arrow_end;
-        item.frame = Frame{};
-        item.fill = Fill{};
-        item.content = line;
-        break;
-      }
-      case ViewKind::kShape: {
-        ShapeItem shape;
-        shape.shape = view.shape;
-        shape.curve = view.shape_curve;
-        shape.pen = view.frame.top;
-        item.frame = Frame{};
-        item.content = shape;
-        break;
-      }
-      case ViewKind::kPicture: {
-        PictureItem picture;
-        picture.picture = PictureOf(view);
-        picture.stretched = view.stretched;
-        picture.center = view.center;
-        picture.keep_aspect_ratio = view.keep_aspect_ratio;
-        picture.transparent = view.transparent;
-        if (picture.picture.empty() && !HasVisibleBox(item)) e.emit = false;
-        item.content = std::move(picture);
-        break;
-      }
-      case ViewKind::kSubreport: {
-        double height = 0;
-        LayOutSubreport(view, e.sub_items, height);
-        e.height = std::max(view.height, height);
-        e.emit = false;
-        break;
-      }
-      case ViewKind::kDmpCommand:
-        continue;
-      default: {
-        CustomItem custom;
-        custom.class_name = view.class_name;
-        custom.text = CustomText(view);
-        custom.properties = view.attributes;
-        item.content = std::move(custom);
-        break;
-      }
-    }
+    e.item.name = view.name;
+    e.item.frame = view.frame;
+    e.item.fill = view.fill;
+    if (!BuildEntry(band, view, e)) continue;
     entries.push_back(std::move(e));
   }
+  ShiftBelowGrown(entries);
+  PlacedBand out = Assemble(band, entries);
+  building_ = saved_building;
+  return out;
+}
 
-  // Objects below one that grew move down by its growth (and its own shift).
+// Evaluates `view` into `e` by its kind. False: the view prints nothing
+// (a highlight hid it).
+bool Engine::BuildEntry(const Band& band, const View& view, Entry& e) {
+  Item& item = e.item;
+  switch (view.kind) {
+    case ViewKind::kMemo:
+    case ViewKind::kSysMemo:
+      return BuildMemo(band, view, e);
+    case ViewKind::kLine: {
+      LineItem line;
+      line.x1 = view.left;
+      line.y1 = view.top;
+      line.x2 = view.left + view.width;
+      line.y2 = view.top + view.height;
+      line.pen = view.frame.top;
+      line.arrow_start = view.arrow_start;
+      line.arrow_end = view.arrow_end;
+      item.frame = Frame{};
+      item.fill = Fill{};
+      item.content = line;
+      return true;
+    }
+    case ViewKind::kShape: {
+      ShapeItem shape;
+      shape.shape = view.shape;
+      shape.curve = view.shape_curve;
+      shape.pen = view.frame.top;
+      item.frame = Frame{};
+      item.content = shape;
+      return true;
+    }
+    case ViewKind::kPicture: {
+      PictureItem picture;
+      picture.picture = PictureOf(view);
+      picture.stretched = view.stretched;
+      picture.center = view.center;
+      picture.keep_aspect_ratio = view.keep_aspect_ratio;
+      picture.transparent = view.transparent;
+      if (picture.picture.empty() && !HasVisibleBox(item)) e.emit = false;
+      item.content = std::move(picture);
+      return true;
+    }
+    case ViewKind::kSubreport: {
+      double height = 0;
+      LayOutSubreport(view, e.sub_items, height);
+      e.height = std::max(view.height, height);
+      e.emit = false;
+      return true;
+    }
+    default: {
+      CustomItem custom;
+      custom.class_name = view.class_name;
+      custom.text = CustomText(view);
+      custom.properties = view.attributes;
+      item.content = std::move(custom);
+      return true;
+    }
+  }
+}
+
+// A memo: its text expanded, highlights applied, a repeated value left out,
+// and its height stretched to the text when the band stretches.
+bool Engine::BuildMemo(const Band& band, const View& view, Entry& e) {
+  Item& item = e.item;
+  TextItem text;
+  text.style = view.style;
+  text.clipped = view.clipped;
+  text.text = ExpandText(view);
+  bool visible = true;
+  for (const Highlight& highlight : view.highlights) {
+    if (!Condition(highlight.condition, view.name)) continue;
+    if (highlight.apply_font) text.style.font = highlight.font;
+    if (highlight.apply_fill) item.fill = highlight.fill;
+    if (highlight.apply_frame) item.frame = highlight.frame;
+    visible = highlight.visible;
+  }
+  if (!visible) return false;
+  if (view.suppress_repeated) {
+    ShownText& previous = previous_text_[&view];
+    if (previous.page_serial == page_serial_ && text.text == previous.text) {
+      e.suppressed_text = std::move(text.text);
+      e.suppressed = true;
+      text.text.clear();
+    } else {
+      previous = ShownText{text.text, page_serial_};
+    }
+  }
+  last_texts_[view.name] = text.text;
+  const bool rotated = text.style.rotation == 90 || text.style.rotation == 270;
+  if (band.stretched && view.stretch_mode != StretchMode::kNone && !rotated) {
+    const double width = std::max(1.0, view.width - 2 * text.style.gap_x);
+    const double needed =
+        text.text.empty() ? 0 : measurer_.Height(text.text, text.style, width) + 2 * text.style.gap_y;
+    if (view.stretch_mode == StretchMode::kActualHeight) {
+      e.height = view.can_shrink ? needed : std::max(view.height, needed);
+    } else {
+      e.height = std::max(view.height, needed);
+      e.max_height = true;
+    }
+  }
+  if (text.text.empty() && !HasVisibleBox(item)) e.emit = false;
+  item.content = std::move(text);
+  return true;
+}
+
+// Objects below one that grew move down by its growth (and its own shift).
+void Engine::ShiftBelowGrown(std::vector<Entry>& entries) {
   std::vector<size_t> order(entries.size());
   for (size_t i = 0; i < order.size(); ++i) order[i] = i;
   std::stable_sort(order.begin(), order.end(),
@@ -329,7 +347,11 @@ PlacedBand Engine::BuildBand(const Band& band) {
     }
     v.top = v.view->top + shift;
   }
+}
 
+// The band at its height (stretched to its objects when it stretches) with
+// its frame, then its objects in design order.
+PlacedBand Engine::Assemble(const Band& band, std::vector<Entry>& entries) {
   double height = band.height;
   double design_bottom = 0, bottom = 0;
   bool grew = false;
@@ -352,18 +374,9 @@ PlacedBand Engine::BuildBand(const Band& band) {
   }
   for (Entry& e : entries) {
     if (e.max_height) e.height = std::max(e.height, height - e.top);
-    if (!e.sub_items.empty()) {
-      for (Item& item : e.sub_items) {
-        item.box.x += e.view->left;
-        item.box.y += e.top;
-        if (auto* line = std::get_if<LineItem>(&item.content)) {
-          line->x1 += e.view->left;
-          line->x2 += e.view->left;
-          line->y1 += e.top;
-          line->y2 += e.top;
-        }
-        out.items.push_back(std::move(item));
-      }
+    for (Item& item : e.sub_items) {
+      ShiftItem(item, e.view->left, e.top);
+      out.items.push_back(std::move(item));
     }
     e.item.box = Box{e.view->left, e.top, e.view->width, e.height};
     if (e.view->suppress_repeated && std::holds_alternative<TextItem>(e.item.content)) {
@@ -383,7 +396,6 @@ PlacedBand Engine::BuildBand(const Band& band) {
     }
     out.items.push_back(std::move(e.item));
   }
-  building_ = saved_building;
   return out;
 }
 

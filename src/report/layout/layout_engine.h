@@ -151,7 +151,7 @@ class Engine : public ExpressionContext {
   const platform::RegionalFormats& Regional() const override { return regional_; }
 
  private:
-  // Pages and placement (layout_engine.cc).
+  // Pages and placement (layout_pages.cc).
   void PrintReportPage(const PageTree& tree);
   size_t PageCount() const { return released_ + pages_.size(); }
   DocumentPage& CurrentPage() { return pages_.back(); }
@@ -163,6 +163,8 @@ class Engine : public ExpressionContext {
   void ShowRepeatedTexts(PlacedBand& band);
   void NextColumnOrPage();
   void SplitAndPlace(PlacedBand band);
+  void CutItem(Item item, double cut, bool at_top, PlacedBand& now, PlacedBand& rest);
+  bool CutText(Item& item, double cut, PlacedBand& now, PlacedBand& rest);
   bool AtBodyTop() const;
   double BodyBottom() const;
   double FooterRoom();
@@ -172,8 +174,12 @@ class Engine : public ExpressionContext {
   void PlaceFixed(const Band& band, int depth = 0);
   PlacedBand BuildWithChildren(const Band& band);
 
-  // Data iteration (layout_engine.cc).
+  // Data iteration (layout_data.cc).
+  struct DataRun;
   void PrintDataNode(const DataNode& node);
+  void PrintDataHeader(DataRun& run);
+  void UpdateGroups(DataRun& run);
+  void PrintDataRow(DataRun& run);
   bool NextRow(const DataNode& node, DataSet* ds, int& row, bool first);
   bool RowPasses(const DataNode& node);
   bool AnyDetailRows(const DataNode& node);
@@ -207,7 +213,12 @@ class Engine : public ExpressionContext {
   bool MoveKeptBlock();
 
   // Bands and views (layout_band.cc).
+  struct Entry;
   PlacedBand BuildBand(const Band& band);
+  bool BuildEntry(const Band& band, const View& view, Entry& e);
+  bool BuildMemo(const Band& band, const View& view, Entry& e);
+  static void ShiftBelowGrown(std::vector<Entry>& entries);
+  PlacedBand Assemble(const Band& band, std::vector<Entry>& entries);
   std::string ExpandText(const View& view);
   const Expression* CompileExpression(const std::string& source, const std::string& owner);
   bool Condition(const std::string& source, const std::string& owner);
@@ -306,6 +317,8 @@ class Engine : public ExpressionContext {
 
 std::string Upper(std::string text);
 PageTree BuildTree(const ReportModel& model, const Page& page);
+// Moves an item (and a line's end points) by (dx, dy).
+void ShiftItem(Item& item, double dx, double dy);
 
 constexpr int kMaxPages = 100000;
 constexpr int64_t kMaxBands = 5000000;
