@@ -288,10 +288,11 @@ Value FnDayOfWeek(const Args& a, ExpressionContext& c) { return DatePart(a, c, &
 
 Value FnEncodeDate(const Args& a, ExpressionContext& c) {
   if (AnyNull(a)) return Value();
-  int64_t y = ToInteger(a[0], Regional(c)), m = ToInteger(a[1], Regional(c)), d = ToInteger(a[2], Regional(c));
+  int64_t y = ToInteger(a[0], Regional(c)), m = ToInteger(a[1], Regional(c)),
+          d = ToInteger(a[2], Regional(c));
   auto invalid = [&] {
-    return ExpressionError("EncodeDate(" + std::to_string(y) + ", " + std::to_string(m) + ", " + std::to_string(d) +
-                           ") no es una fecha válida");
+    return ExpressionError("EncodeDate(" + std::to_string(y) + ", " + std::to_string(m) + ", " +
+                           std::to_string(d) + ") no es una fecha válida");
   };
   if (y < 1 || y > 9999 || m < 1 || m > 12 || d < 1 || d > 31) throw invalid();
   DateTime date = EncodeDateTime(static_cast<int>(y), static_cast<int>(m), static_cast<int>(d));
@@ -302,7 +303,8 @@ Value FnEncodeDate(const Args& a, ExpressionContext& c) {
 Value FnChr(const Args& a, ExpressionContext& c) {
   if (IsNull(a[0])) return Value();
   int64_t code = ToInteger(a[0], Regional(c));
-  if (code < 0 || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) throw ExpressionError("Código de carácter fuera de rango: " + std::to_string(code));
+  if (code < 0 || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF))
+    throw ExpressionError("Código de carácter fuera de rango: " + std::to_string(code));
   std::string out;
   platform::AppendUtf8(out, static_cast<char32_t>(code));
   return out;

@@ -33,13 +33,17 @@ namespace {
 // The whole UTF-8 character at `at`, so that a message never cuts one.
 std::string_view CharacterAt(std::string_view text, size_t at) {
   size_t end = at + 1;
-  while (end < text.size() && end - at < 4 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) ++end;
+  while (end < text.size() && end - at < 4 &&
+         (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80)
+    ++end;
   return text.substr(at, end - at);
 }
 
 std::string WrongArgumentCount(std::string_view function, int min, int max) {
-  std::string accepted = min == max ? std::to_string(min) : "de " + std::to_string(min) + " a " + std::to_string(max);
-  return "Número de argumentos incorrecto para " + std::string(function) + " (admite " + accepted + ")";
+  std::string accepted =
+      min == max ? std::to_string(min) : "de " + std::to_string(min) + " a " + std::to_string(max);
+  return "Número de argumentos incorrecto para " + std::string(function) + " (admite " +
+         accepted + ")";
 }
 
 bool IsNameStart(char c) {
@@ -464,7 +468,8 @@ class Parser {
     bool is_count = ref.function == "COUNT";
     bool two_value_function = ref.function == "MIN" || ref.function == "MAX";
     if (is_count) {
-      if (!AtChar(')') && !TryBandName(ref.band, true)) Fail("COUNT necesita el nombre de una banda de datos como primer argumento");
+      if (!AtChar(')') && !TryBandName(ref.band, true))
+        Fail("COUNT necesita el nombre de una banda de datos como primer argumento");
     } else {
       size_t argument_start = pos_;
       NodePtr argument = ParseExpression();
@@ -485,7 +490,8 @@ class Parser {
       size_t flags_start = pos_;
       while (pos_ < text_.size() && std::isdigit(static_cast<unsigned char>(text_[pos_]))) ++pos_;
       auto flags = TextToInteger(text_.substr(flags_start, pos_ - flags_start));
-      if (!flags || *flags < 0 || *flags > 3) Fail("Las opciones de " + ref.function + " deben ser un número de 0 a 3");
+      if (!flags || *flags < 0 || *flags > 3)
+        Fail("Las opciones de " + ref.function + " deben ser un número de 0 a 3");
       ref.flags = static_cast<int>(*flags);
     }
     Expect(')');

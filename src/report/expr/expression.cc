@@ -9,14 +9,17 @@ namespace report {
 using expr_tree::EqualsNoCase;
 using expr_tree::Quoted;
 
-ExpressionError ExpressionError::AtPosition(const std::string& what, size_t position, std::string_view source) {
-  return ExpressionError(what + " en la posición " + std::to_string(position) + " de la expresión " + Quoted(source),
-                         {}, Place::kExpression);
+ExpressionError ExpressionError::AtPosition(const std::string& what, size_t position,
+                                            std::string_view source) {
+  return ExpressionError(
+      what + " en la posición " + std::to_string(position) + " de la expresión " + Quoted(source),
+      {}, Place::kExpression);
 }
 
 ExpressionError ExpressionError::InExpression(std::string_view source) const {
   if (place_ != Place::kNothing) return *this;
-  return ExpressionError(what() + (" en la expresión " + Quoted(source)), unknown_variable_, Place::kExpression);
+  return ExpressionError(what() + (" en la expresión " + Quoted(source)), unknown_variable_,
+                         Place::kExpression);
 }
 
 ExpressionError ExpressionError::InVariable(const std::string& name) const {

@@ -35,7 +35,8 @@ class ExpressionError : public std::runtime_error {
       : std::runtime_error(message), unknown_variable_(std::move(unknown_variable)) {}
   // A fault that parsing `source` found at `position` (counted from 1):
   // "<what> en la posición 4 de la expresión \"1 +\"".
-  static ExpressionError AtPosition(const std::string& what, size_t position, std::string_view source);
+  static ExpressionError AtPosition(const std::string& what, size_t position,
+                                    std::string_view source);
   // The same fault with `prefix` before the message and `suffix` after it:
   // how the error takes the object's name on its way up without losing
   // what it is.
@@ -54,10 +55,12 @@ class ExpressionError : public std::runtime_error {
   const std::string& unknown_variable() const { return unknown_variable_; }
 
  private:
-  // What the message names so far, innermost first.
+  // How far the message locates the fault so far.
   enum class Place { kNothing, kExpression, kVariable };
   ExpressionError(const std::string& message, std::string unknown_variable, Place place)
-      : std::runtime_error(message), unknown_variable_(std::move(unknown_variable)), place_(place) {}
+      : std::runtime_error(message),
+        unknown_variable_(std::move(unknown_variable)),
+        place_(place) {}
 
   std::string unknown_variable_;
   Place place_ = Place::kNothing;

@@ -22,7 +22,8 @@ using number_text::kSignificantDigits;
 using number_text::Scientific;
 
 [[noreturn]] void BadFormat(std::string_view format) {
-  throw ExpressionError("Formato '" + std::string(format) + "' no válido o incompatible con el argumento");
+  throw ExpressionError("Formato '" + std::string(format) +
+                        "' no válido o incompatible con el argumento");
 }
 
 // The arguments of one call, taken in order; "%2:d" jumps to the third.
@@ -72,7 +73,7 @@ bool ReadNumber(std::string_view format, size_t& i, FormatArguments& arguments, 
 // The specifier that starts at `i`, just after its '%' (not "%%"); leaves
 // `i` after the type letter.
 Specifier ReadSpecifier(std::string_view format, size_t& i, FormatArguments& arguments) {
-  Specifier spec;
+  Specifier specifier;
   // [index:]
   size_t save = i;
   int index = 0;
@@ -83,19 +84,19 @@ Specifier ReadSpecifier(std::string_view format, size_t& i, FormatArguments& arg
     i = save;
   }
   if (i < format.size() && format[i] == '-') {
-    spec.left = true;
+    specifier.left = true;
     ++i;
   }
-  ReadNumber(format, i, arguments, spec.width);
+  ReadNumber(format, i, arguments, specifier.width);
   // "%2,2n" is written by some designers for "%2.2n".
   if (i < format.size() && (format[i] == '.' || format[i] == ',')) {
     ++i;
-    spec.precision = 0;
-    ReadNumber(format, i, arguments, spec.precision);
+    specifier.precision = 0;
+    ReadNumber(format, i, arguments, specifier.precision);
   }
   if (i >= format.size()) BadFormat(format);
-  spec.type = static_cast<char>(std::tolower(static_cast<unsigned char>(format[i++])));
-  return spec;
+  specifier.type = static_cast<char>(std::tolower(static_cast<unsigned char>(format[i++])));
+  return specifier;
 }
 
 std::string Currency(double value, int decimals, const platform::RegionalFormats& regional) {
@@ -104,56 +105,76 @@ std::string Currency(double value, int decimals, const platform::RegionalFormats
   bool negative = value < 0 && amount.find_first_of("123456789") != std::string::npos;
   if (!negative) {
     switch (regional.currency_format) {
-      case 0: return c + amount;
-      case 1: return amount + c;
-      case 2: return c + " " + amount;
-      default: return amount + " " + c;
+      case 0:
+        return c + amount;
+      case 1:
+        return amount + c;
+      case 2:
+        return c + " " + amount;
+      default:
+        return amount + " " + c;
     }
   }
   switch (regional.negative_currency_format) {
-    case 0: return "(" + c + amount + ")";
-    case 1: return "-" + c + amount;
-    case 2: return c + "-" + amount;
-    case 3: return c + amount + "-";
-    case 4: return "(" + amount + c + ")";
-    case 5: return "-" + amount + c;
-    case 6: return amount + "-" + c;
-    case 7: return amount + c + "-";
-    case 9: return "-" + c + " " + amount;
-    case 10: return amount + " " + c + "-";
-    case 11: return c + " " + amount + "-";
-    case 12: return c + " -" + amount;
-    case 13: return amount + "- " + c;
-    case 14: return "(" + c + " " + amount + ")";
-    case 15: return "(" + amount + " " + c + ")";
-    default: return "-" + amount + " " + c;
+    case 0:
+      return "(" + c + amount + ")";
+    case 1:
+      return "-" + c + amount;
+    case 2:
+      return c + "-" + amount;
+    case 3:
+      return c + amount + "-";
+    case 4:
+      return "(" + amount + c + ")";
+    case 5:
+      return "-" + amount + c;
+    case 6:
+      return amount + "-" + c;
+    case 7:
+      return amount + c + "-";
+    case 9:
+      return "-" + c + " " + amount;
+    case 10:
+      return amount + " " + c + "-";
+    case 11:
+      return c + " " + amount + "-";
+    case 12:
+      return c + " -" + amount;
+    case 13:
+      return amount + "- " + c;
+    case 14:
+      return "(" + c + " " + amount + ")";
+    case 15:
+      return "(" + amount + " " + c + ")";
+    default:
+      return "-" + amount + " " + c;
   }
 }
 
 // %d, %u, %x: numbers, booleans as -1/0; texts and dates are refused.
-std::string WriteInteger(const Specifier& spec, const Value& argument, std::string_view format,
+std::string WriteInteger(const Specifier& specifier, const Value& argument, std::string_view format,
                          const platform::RegionalFormats& regional) {
   if (std::holds_alternative<std::string>(argument) || std::holds_alternative<DateTime>(argument))
     BadFormat(format);
   int64_t n = ToInteger(argument, regional);
   std::string text;
-  if (spec.type == 'x') {
+  if (specifier.type == 'x') {
     char buffer[32];
     std::snprintf(buffer, sizeof buffer, "%llX", static_cast<unsigned long long>(n));
     text = buffer;
   } else {
-    if (spec.type == 'u' && n < 0) n = static_cast<int64_t>(static_cast<uint32_t>(n));
+    if (specifier.type == 'u' && n < 0) n = static_cast<int64_t>(static_cast<uint32_t>(n));
     text = std::to_string(n < 0 ? -(n + 1) + 1ULL : static_cast<unsigned long long>(n));
   }
-  if (spec.precision > 0 && static_cast<int>(text.size()) < spec.precision)
-    text.insert(0, std::min(spec.precision, 100) - text.size(), '0');
-  if (n < 0 && spec.type == 'd') text.insert(0, "-");
+  if (specifier.precision > 0 && static_cast<int>(text.size()) < specifier.precision)
+    text.insert(0, std::min(specifier.precision, 100) - text.size(), '0');
+  if (n < 0 && specifier.type == 'd') text.insert(0, "-");
   return text;
 }
 
 // %e, %f, %g, %n, %m: numbers, dates and texts holding a number; booleans
 // are refused.
-std::string WriteReal(const Specifier& spec, const Value& argument, std::string_view format,
+std::string WriteReal(const Specifier& specifier, const Value& argument, std::string_view format,
                       const platform::RegionalFormats& regional) {
   double v;
   try {
@@ -162,29 +183,32 @@ std::string WriteReal(const Specifier& spec, const Value& argument, std::string_
     BadFormat(format);
   }
   if (std::holds_alternative<bool>(argument)) BadFormat(format);
-  const int precision = spec.precision;
-  switch (spec.type) {
+  const int precision = specifier.precision;
+  switch (specifier.type) {
     case 'e':
-      return Scientific(v, precision < 0 ? kSignificantDigits : std::clamp(precision, 1, 18), 3, true, regional);
+      return Scientific(v, precision < 0 ? kSignificantDigits : std::clamp(precision, 1, 18), 3,
+                        true, regional);
     case 'f':
       return FormatFixed(v, precision < 0 ? 2 : precision, false, regional);
     case 'n':
       return FormatFixed(v, precision < 0 ? 2 : precision, true, regional);
     case 'm':
-      return Currency(v, precision < 0 ? regional.currency_decimals : std::min(precision, 18), regional);
+      return Currency(v, precision < 0 ? regional.currency_decimals : std::min(precision, 18),
+                      regional);
     default:
       return General(v, precision < 0 ? kSignificantDigits : precision, regional);
   }
 }
 
 // %s: any value as text, cut to `precision` characters.
-std::string WriteText(const Specifier& spec, const Value& argument, const platform::RegionalFormats& regional) {
+std::string WriteText(const Specifier& specifier, const Value& argument,
+                      const platform::RegionalFormats& regional) {
   std::string text = ValueToText(argument, regional);
-  if (spec.precision >= 0) {
+  if (specifier.precision >= 0) {
     size_t cut = 0;
     for (int kept = 0; cut < text.size(); ++cut) {
       if ((static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) continue;
-      if (kept++ == spec.precision) break;
+      if (kept++ == specifier.precision) break;
     }
     text.resize(cut);
   }
@@ -192,36 +216,37 @@ std::string WriteText(const Specifier& spec, const Value& argument, const platfo
 }
 
 // A null argument prints as empty text under every type.
-std::string WriteArgument(const Specifier& spec, const Value& argument, std::string_view format,
-                          const platform::RegionalFormats& regional) {
+std::string WriteArgument(const Specifier& specifier, const Value& argument,
+                          std::string_view format, const platform::RegionalFormats& regional) {
   if (IsNull(argument)) {
-    if (std::string_view("duxefgnms").find(spec.type) == std::string_view::npos) BadFormat(format);
+    if (std::string_view("duxefgnms").find(specifier.type) == std::string_view::npos)
+      BadFormat(format);
     return "";
   }
-  switch (spec.type) {
+  switch (specifier.type) {
     case 'd':
     case 'u':
     case 'x':
-      return WriteInteger(spec, argument, format, regional);
+      return WriteInteger(specifier, argument, format, regional);
     case 'e':
     case 'f':
     case 'g':
     case 'n':
     case 'm':
-      return WriteReal(spec, argument, format, regional);
+      return WriteReal(specifier, argument, format, regional);
     case 's':
-      return WriteText(spec, argument, regional);
+      return WriteText(specifier, argument, regional);
     default:
       BadFormat(format);
   }
 }
 
 // Widths count characters, as the reader sees them.
-std::string Pad(std::string text, const Specifier& spec) {
+std::string Pad(std::string text, const Specifier& specifier) {
   const int length = static_cast<int>(platform::Utf8Length(text));
-  if (length >= spec.width) return text;
-  std::string pad(spec.width - length, ' ');
-  return spec.left ? text + pad : pad + text;
+  if (length >= specifier.width) return text;
+  std::string pad(specifier.width - length, ' ');
+  return specifier.left ? text + pad : pad + text;
 }
 
 }  // namespace
@@ -242,9 +267,9 @@ std::string FormatDelphi(std::string_view format, const std::vector<Value>& argu
       ++i;
       continue;
     }
-    const Specifier spec = ReadSpecifier(format, i, taken);
+    const Specifier specifier = ReadSpecifier(format, i, taken);
     const Value& argument = taken.Take();
-    out += Pad(WriteArgument(spec, argument, format, regional), spec);
+    out += Pad(WriteArgument(specifier, argument, format, regional), specifier);
   }
   return out;
 }
