@@ -133,7 +133,7 @@ void Engine::RegisterAggregates() {
           if (!ref->band.empty()) {
             target = model_.FindBand(ref->band);
             if (!target || DataLevel(target->kind) == 0) {
-              throw ExpressionError(view.name + ": " + ref->source + ": there is no data band named \"" +
+              throw ExpressionError(view.name + ": " + ref->source + ": no hay ninguna banda de datos llamada \"" +
                                     ref->band + "\"");
             }
           }

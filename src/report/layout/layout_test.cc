@@ -692,8 +692,33 @@ TEST_F(LayoutTest, VariablesAndSystemVariables) {
 }
 
 TEST_F(LayoutTest, NamesTheObjectWhoseExpressionFails) {
-  EXPECT_THAT([&] { Lay(ReportXml(BandXml("ReportTitle", "T", 0, 20, "", Memo("Memo7", "[NoSuchThing(1)]")))); },
-              ::testing::ThrowsMessage<ExpressionError>(::testing::StartsWith("Memo7: ")));
+  auto rows = Rows({"N"}, Numbered(2));
+  datasets_.Add(rows.get(), "L");
+  const std::string data = "DataSetName=\"L\"";
+  struct Case {
+    const char* name;
+    std::string bands;
+    std::string message;  // the whole message, or how it starts when it ends with ": "
+  };
+  const Case cases[] = {
+      {"memo text", BandXml("ReportTitle", "T", 0, 20, "", Memo("Memo7", "[NoSuchThing(1)]")), "Memo7: "},
+      {"aggregate over a band that is not a data band",
+       BandXml("ReportTitle", "T", 0, 20, "", Memo("Memo7", "[SUM(&#60;L." + kQuote + "N" + kQuote + "&#62;,Banda)]")),
+       "Memo7: SUM(<L.\"N\">,Banda): no hay ninguna banda de datos llamada \"Banda\""},
+      {"band filter", BandXml("MasterData", "M", 0, 20, data + " Filter=\"NoSuchThing(1)\"", Memo("N", "n")), "M: "},
+      {"group condition",
+       BandXml("GroupHeader", "G", 0, 20, "Condition=\"NoSuchThing(1)\"") +
+           BandXml("MasterData", "M", 20, 20, data, Memo("N", "n")),
+       "G: "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const bool prefix = c.message.ends_with(": ");
+    EXPECT_THAT([&] { Lay(ReportXml(c.bands)); },
+                ::testing::ThrowsMessage<ExpressionError>(
+                    prefix ? ::testing::Matcher<std::string>(::testing::StartsWith(c.message))
+                           : ::testing::Matcher<std::string>(::testing::StrEq(c.message))));
+  }
 }
 
 TEST_F(LayoutTest, RefusesReportsThatWouldNotEnd) {
