@@ -127,6 +127,10 @@ void Engine::ReleasePages() {
 void Engine::PrintReportPage(const PageTree& tree) {
   const bool continue_previous = page_open_ && tree.page->print_on_previous_page;
   if (page_open_ && !continue_previous) FinishPage(false);
+  // Where the previous report page stopped on the page this one continues.
+  const PageTree* previous_tree = tree_;
+  const size_t previous_items = continue_previous ? CurrentPage().items.size() : 0;
+  const double previous_y = y_, previous_room = footer_room_;
   tree_ = &tree;
   const size_t first_page = PageCount() - (continue_previous ? 1 : 0);
   const int rows_before = rows_printed_;
@@ -151,9 +155,24 @@ void Engine::PrintReportPage(const PageTree& tree) {
   if (tree.summary) PlaceBandAndChildren(*tree.summary);
   if (tree_may_vanish_ && rows_printed_ == rows_before && PageCount() > first_page) {
     // Nothing came from the data: this page of the template prints nothing.
-    pages_.resize(first_page - released_);
-    segment_of_page_.resize(first_page);
-    page_open_ = false;
+    if (!continue_previous) {
+      pages_.resize(first_page - released_);
+      segment_of_page_.resize(first_page);
+      page_open_ = false;
+    } else if (PageCount() == first_page + 1) {
+      // The page it continued stays open as the previous report page left it.
+      std::vector<Item>& items = CurrentPage().items;
+      items.erase(items.begin() + static_cast<std::ptrdiff_t>(previous_items), items.end());
+      tree_ = previous_tree;
+      y_ = previous_y;
+      footer_room_ = previous_room;
+    } else {
+      // It went on to further pages (its titles did): those go, the page it
+      // continued stays as finished.
+      pages_.resize(first_page + 1 - released_);
+      segment_of_page_.resize(first_page + 1);
+      page_open_ = false;
+    }
   }
   tree_may_vanish_ = false;
   ReleasePages();

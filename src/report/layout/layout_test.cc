@@ -353,6 +353,36 @@ TEST_F(LayoutTest, PageFooterThatGrowsMoreOnTheSecondPassKeepsClearOfTheBody) {
   EXPECT_EQ(printed, 20u);
 }
 
+TEST_F(LayoutTest, AReportPageWithoutRowsPrintsNothingAndTakesNothingAway) {
+  auto rows = Rows({"N"}, Numbered(2));
+  auto none = Rows({"N"}, {});
+  datasets_.Add(rows.get(), "L");
+  datasets_.Add(none.get(), "E");
+  const std::string second_page =
+      "<TfrxReportPage Name=\"Page2\" PaperWidth=\"100\" PaperHeight=\"105,83333333\" LeftMargin=\"0\" "
+      "RightMargin=\"0\" TopMargin=\"0\" BottomMargin=\"0\" ";
+  struct Case {
+    const char* name;
+    std::string page_attributes;
+    std::vector<std::vector<std::string>> pages;
+  };
+  const Case cases[] = {
+      {"on a page of its own", "PrintIfEmpty=\"False\"", {{"1", "2"}}},
+      {"on the previous page", "PrintIfEmpty=\"False\" PrintOnPreviousPage=\"True\"", {{"1", "2"}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Document doc = Lay(ReportXml(
+        BandXml("MasterData", "M", 0, 20, "DataSetName=\"L\"", Memo("N", F("L", "N"))), "",
+        second_page + c.page_attributes + ">" + BandXml("ReportTitle", "T2", 0, 20, "", Memo("T2", "t2")) +
+            BandXml("MasterData", "M2", 20, 20, "DataSetName=\"E\"", Memo("N2", F("E", "N"))) +
+            "</TfrxReportPage>"));
+    std::vector<std::vector<std::string>> pages;
+    for (const DocumentPage& page : doc.pages) pages.push_back(Texts(page));
+    EXPECT_EQ(pages, c.pages);
+  }
+}
+
 TEST_F(LayoutTest, ReprintsHeadersAndStartsNewPages) {
   auto rows = Rows({"N"}, Numbered(20));
   datasets_.Add(rows.get(), "L");
