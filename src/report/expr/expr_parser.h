@@ -1,9 +1,13 @@
 #pragma once
 
-// The expression language's parser (grammar in expr_parser.cc). Internal to
-// the expression module.
+// The expression language's parser: the grammar levels are in
+// expr_parser.cc, the lexical level in expr_lexer.cc. Internal to the
+// expression module.
 
+#include <cstddef>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "report/expr/expr_tree.h"
 
@@ -13,5 +17,61 @@ namespace report::expr_tree {
 // fault and the source ("Falta un operando en la posición 4 de la expresión
 // \"1 +\"").
 NodePtr Parse(std::string_view source);
+
+// Letters, '_' and any byte of a multi-byte character start a name; digits
+// may follow.
+bool IsNameStart(char c);
+bool IsNameChar(char c);
+
+// The whole UTF-8 character at `at`, so that a message never cuts one.
+std::string_view CharacterAt(std::string_view text, size_t at);
+
+// Recursive descent over the grammar in expr_parser.cc, one method per
+// level; the lexical methods (blanks, punctuation, keywords, strings,
+// numbers, names) are in expr_lexer.cc. Reads `source`, which must outlive
+// it.
+class Parser {
+ public:
+  explicit Parser(std::string_view source) : text_(source) {}
+
+  NodePtr ParseWhole();
+
+ private:
+  // Lexical level (expr_lexer.cc).
+  [[noreturn]] void Fail(const std::string& what) const;
+  NodePtr Checked(NodePtr node) const;
+  void SkipBlanks();
+  bool AtChar(char c);
+  bool TakeChar(char c);
+  void Expect(char c);
+  // A keyword operator (div, mod, and...) at the current position.
+  bool TakeWord(std::string_view word);
+  std::string ParseString();
+  NodePtr ParseNumber();
+  std::string ReadName();
+
+  // Grammar levels (expr_parser.cc).
+  NodePtr ParseExpression();
+  NodePtr ParseSimple();
+  NodePtr ParseTerm();
+  NodePtr ParseFactor();
+  NodePtr ParsePrimary();
+  // <DS."Field">, <DS.Field>, <Variable>, <Page#>. The name runs to the
+  // closing '>' (quoted parts may hold anything but '"').
+  NodePtr ParseAngleReference();
+  NodePtr ParseName();
+  std::vector<NodePtr> ParseArguments();
+  // A band name written as the second argument of an aggregate: a bare
+  // name, or a quoted one.
+  bool TryBandName(std::string& band, bool quoted_allowed);
+  NodePtr ParseCall(std::string name);
+  // SUM(expr[, band[, flags]]), COUNT(band[, flags]), AVG, MIN, MAX. Returns
+  // null for MIN/MAX calls that are the two-value functions.
+  NodePtr ParseAggregate(const char* function, const std::string& written);
+
+  std::string_view text_;
+  size_t pos_ = 0;
+  int depth_ = 0;
+};
 
 }  // namespace report::expr_tree
