@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cmath>
 #include <deque>
+#include <functional>
 #include <map>
 #include <nlohmann/json.hpp>
 #include <regex>
@@ -57,25 +58,39 @@ Value FromJson(const nlohmann::ordered_json& value) {
   }
 }
 
-std::unique_ptr<report::MemoryDataSet> RowsFromJson(const std::string& name, const nlohmann::ordered_json& rows) {
-  if (!rows.is_array()) throw std::runtime_error("El conjunto de datos \"" + name + "\" no es una lista de filas");
+// The rows of one dataset, converted as the parser finishes each, so that
+// the parsed document never holds them all: the fields in the order they
+// first appear, each row's values in that order (a row read before a field
+// appeared is shorter: the missing values are null).
+struct JsonRows {
   std::vector<std::string> fields;
   std::map<std::string, size_t> index;
-  for (const nlohmann::ordered_json& row : rows) {
-    if (!row.is_object()) {
-      throw std::runtime_error("El conjunto de datos \"" + name + "\" tiene una fila que no es un objeto");
-    }
+  std::vector<std::vector<Value>> rows;
+
+  void Add(const nlohmann::ordered_json& row) {
     for (const auto& [key, value] : row.items()) {
       if (index.emplace(key, fields.size()).second) fields.push_back(key);
     }
-  }
-  auto dataset = std::make_unique<report::MemoryDataSet>();
-  dataset->SetFields(fields);
-  for (const nlohmann::ordered_json& row : rows) {
     std::vector<Value> values(fields.size());
     for (const auto& [key, value] : row.items()) values[index.at(key)] = FromJson(value);
-    dataset->AddRow(std::move(values));
+    rows.push_back(std::move(values));
   }
+};
+
+// `rows` is what is left of the dataset's list in the parsed document once
+// its object rows were taken out (as `taken`).
+std::unique_ptr<report::MemoryDataSet> RowsFromJson(const std::string& name, const nlohmann::ordered_json& rows,
+                                                    JsonRows taken) {
+  if (!rows.is_array()) throw std::runtime_error("El conjunto de datos \"" + name + "\" no es una lista de filas");
+  if (!rows.empty()) {
+    throw std::runtime_error("El conjunto de datos \"" + name + "\" tiene una fila que no es un objeto");
+  }
+  auto dataset = std::make_unique<report::MemoryDataSet>();
+  for (std::vector<Value>& row : taken.rows) {
+    row.resize(taken.fields.size());
+    dataset->AddRow(std::move(row));
+  }
+  dataset->SetFields(std::move(taken.fields));
   return dataset;
 }
 
@@ -238,10 +253,40 @@ class FieldCollector {
 
 }  // namespace
 
-std::vector<NamedDataSet> ReadJsonData(const std::string& json_text) {
+namespace {
+
+// Parses the data with the given callback.
+using JsonParse =
+    std::function<nlohmann::ordered_json(const nlohmann::ordered_json::parser_callback_t& callback)>;
+
+std::vector<NamedDataSet> ReadJson(const JsonParse& parse) {
+  // Each row object is converted as soon as it is parsed and left out of
+  // the document: rows sit at depth 2 in a dataset's list
+  // ({"Lineas": [{...}]}) and at depth 3 under "rows" ({"Lineas": {"rows":
+  // [{...}]}}).
+  std::map<std::string, JsonRows> taken;
+  std::string dataset, member;
+  bool listed = false;  // the dataset's value is a list of rows
+  auto take_rows = [&](int depth, nlohmann::ordered_json::parse_event_t event, nlohmann::ordered_json& parsed) {
+    using Event = nlohmann::ordered_json::parse_event_t;
+    if (event == Event::key && depth == 1) {
+      dataset = parsed.get<std::string>();
+      taken[dataset] = JsonRows{};
+      member.clear();
+    } else if (event == Event::key && depth == 2 && !listed) {
+      member = parsed.get<std::string>();
+    } else if ((event == Event::array_start || event == Event::object_start) && depth == 1) {
+      listed = event == Event::array_start;
+    } else if (event == Event::object_end &&
+               ((depth == 2 && listed) || (depth == 3 && !listed && member == "rows"))) {
+      taken[dataset].Add(parsed);
+      return false;
+    }
+    return true;
+  };
   nlohmann::ordered_json root;
   try {
-    root = nlohmann::ordered_json::parse(json_text);
+    root = parse(take_rows);
   } catch (const nlohmann::ordered_json::exception& e) {
     throw std::runtime_error(std::string("Datos JSON no válidos: ") + e.what());
   }
@@ -255,7 +300,8 @@ std::vector<NamedDataSet> ReadJsonData(const std::string& json_text) {
   std::vector<Link> links;
   for (const auto& [name, value] : root.items()) {
     if (value.is_object()) {
-      result.push_back({name, RowsFromJson(name, value.value("rows", nlohmann::ordered_json::array()))});
+      result.push_back(
+          {name, RowsFromJson(name, value.value("rows", nlohmann::ordered_json::array()), std::move(taken[name]))});
       if (value.contains("master")) {
         if (!value["master"].is_string()) {
           throw std::runtime_error("El conjunto de datos \"" + name + "\" nombra su maestro sin un texto");
@@ -274,7 +320,7 @@ std::vector<NamedDataSet> ReadJsonData(const std::string& json_text) {
         links.push_back(std::move(link));
       }
     } else {
-      result.push_back({name, RowsFromJson(name, value)});
+      result.push_back({name, RowsFromJson(name, value, std::move(taken[name]))});
     }
   }
   for (const Link& link : links) {
@@ -287,6 +333,16 @@ std::vector<NamedDataSet> ReadJsonData(const std::string& json_text) {
     result[link.detail].dataset->SetMaster(master->dataset.get(), link.fields);
   }
   return result;
+}
+
+}  // namespace
+
+std::vector<NamedDataSet> ReadJsonData(const std::string& json_text) {
+  return ReadJson([&](const auto& callback) { return nlohmann::ordered_json::parse(json_text, callback); });
+}
+
+std::vector<NamedDataSet> ReadJsonData(std::istream& json) {
+  return ReadJson([&](const auto& callback) { return nlohmann::ordered_json::parse(json, callback); });
 }
 
 std::vector<NamedDataSet> SyntheticData(const report::ReportModel& model, int rows) {

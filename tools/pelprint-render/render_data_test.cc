@@ -3,6 +3,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <sstream>
+
 namespace render {
 namespace {
 
@@ -36,6 +38,20 @@ TEST(ReadJsonDataTest, ReadsRowsWithTheirTypesAndDetailLinks) {
   // The detail shows only the lines of the header's current row.
   EXPECT_THAT(Column(*data[1].dataset, "ARTICULO"),
               ElementsAre(Value(std::string("A")), Value(std::string("C"))));
+  EXPECT_THAT(Column(*data[1].dataset, "NOTA"), ElementsAre(Value(), Value()));  // only in a later row
+}
+
+TEST(ReadJsonDataTest, ReadsAStreamAsItsText) {
+  // Objects inside a row are values of the row, in either form of dataset.
+  const std::string json = R"({"L": [{"A": {"x": 1}, "B": [{"y": 2}]}, {"A": 3}],
+                               "D": {"rows": [{"A": {"x": 4}}]}})";
+  std::istringstream stream(json);
+  for (const std::vector<NamedDataSet>& data : {ReadJsonData(json), ReadJsonData(stream)}) {
+    ASSERT_EQ(data.size(), 2u);
+    EXPECT_THAT(Column(*data[0].dataset, "A"), ElementsAre(Value(std::string(R"({"x":1})")), Value(int64_t{3})));
+    EXPECT_THAT(Column(*data[0].dataset, "B"), ElementsAre(Value(std::string(R"([{"y":2}])")), Value()));
+    EXPECT_THAT(Column(*data[1].dataset, "A"), ElementsAre(Value(std::string(R"({"x":4})"))));
+  }
 }
 
 TEST(ReadJsonDataTest, RefusesDataItCannotUseWithAClearMessage) {
@@ -48,6 +64,8 @@ TEST(ReadJsonDataTest, RefusesDataItCannotUseWithAClearMessage) {
       {"[1, 2]", "Datos JSON no válidos: se esperaba un objeto de conjuntos de datos"},
       {R"({"Lineas": 5})", "El conjunto de datos \"Lineas\" no es una lista de filas"},
       {R"({"Lineas": [1]})", "El conjunto de datos \"Lineas\" tiene una fila que no es un objeto"},
+      {R"({"Lineas": {"rows": [{"A": 1}, [{"A": 2}]]}})",
+       "El conjunto de datos \"Lineas\" tiene una fila que no es un objeto"},
       {R"({"Lineas": {"master": "Cab", "rows": []}})",
        "El conjunto de datos \"Lineas\" nombra un maestro \"Cab\" que no existe"},
   };
