@@ -144,16 +144,9 @@ int Render(const Arguments& args) {
   report::Report report;
   report.LoadFromBytes(ReadFile(args.template_file));
 
-  std::vector<render::NamedDataSet> data;
-  if (args.data_file.empty()) {
-    data = render::SyntheticData(report.Model(), args.rows);
-  } else {
-    // Parsed as it is read: the file's text is never held whole.
-    std::ifstream data_file(args.data_file, std::ios::binary);
-    if (!data_file) throw std::runtime_error("No se puede leer el archivo \"" + args.data_file + "\"");
-    data = render::ReadJsonData(data_file);
-    if (data_file.bad()) throw std::runtime_error("No se puede leer el archivo \"" + args.data_file + "\"");
-  }
+  std::vector<render::NamedDataSet> data = args.data_file.empty()
+                                               ? render::SyntheticData(report.Model(), args.rows)
+                                               : render::ReadJsonData(ReadFile(args.data_file));
   report.DataSets().Clear();
   for (const render::NamedDataSet& d : data) report.DataSets().Add(d.dataset.get(), d.name);
 

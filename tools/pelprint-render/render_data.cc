@@ -4,7 +4,6 @@
 #include <cctype>
 #include <cmath>
 #include <deque>
-#include <functional>
 #include <map>
 #include <nlohmann/json.hpp>
 #include <regex>
@@ -253,13 +252,7 @@ class FieldCollector {
 
 }  // namespace
 
-namespace {
-
-// Parses the data with the given callback.
-using JsonParse =
-    std::function<nlohmann::ordered_json(const nlohmann::ordered_json::parser_callback_t& callback)>;
-
-std::vector<NamedDataSet> ReadJson(const JsonParse& parse) {
+std::vector<NamedDataSet> ReadJsonData(const std::string& json_text) {
   // Each row object is converted as soon as it is parsed and left out of
   // the document: rows sit at depth 2 in a dataset's list
   // ({"Lineas": [{...}]}) and at depth 3 under "rows" ({"Lineas": {"rows":
@@ -286,7 +279,7 @@ std::vector<NamedDataSet> ReadJson(const JsonParse& parse) {
   };
   nlohmann::ordered_json root;
   try {
-    root = parse(take_rows);
+    root = nlohmann::ordered_json::parse(json_text, take_rows);
   } catch (const nlohmann::ordered_json::exception& e) {
     throw std::runtime_error(std::string("Datos JSON no válidos: ") + e.what());
   }
@@ -333,16 +326,6 @@ std::vector<NamedDataSet> ReadJson(const JsonParse& parse) {
     result[link.detail].dataset->SetMaster(master->dataset.get(), link.fields);
   }
   return result;
-}
-
-}  // namespace
-
-std::vector<NamedDataSet> ReadJsonData(const std::string& json_text) {
-  return ReadJson([&](const auto& callback) { return nlohmann::ordered_json::parse(json_text, callback); });
-}
-
-std::vector<NamedDataSet> ReadJsonData(std::istream& json) {
-  return ReadJson([&](const auto& callback) { return nlohmann::ordered_json::parse(json, callback); });
 }
 
 std::vector<NamedDataSet> SyntheticData(const report::ReportModel& model, int rows) {

@@ -5,7 +5,6 @@
 // checked without its database.
 
 #include <memory>
-#include <istream>
 #include <string>
 #include <vector>
 
@@ -26,8 +25,6 @@ struct NamedDataSet {
 // written as ISO dates ("2024-01-31", "2024-01-31T10:20:30") become dates.
 // Throws std::runtime_error naming the file or the dataset at fault.
 std::vector<NamedDataSet> ReadJsonData(const std::string& json_text);
-// The same from a stream, which is never held whole in memory.
-std::vector<NamedDataSet> ReadJsonData(std::istream& json);
 
 // Datasets for every dataset and field `model` names (bands' and views'
 // DataSetName and DataField, `DS."Field"` references in texts, conditions,

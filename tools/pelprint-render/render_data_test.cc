@@ -3,8 +3,6 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <sstream>
-
 namespace render {
 namespace {
 
@@ -41,17 +39,13 @@ TEST(ReadJsonDataTest, ReadsRowsWithTheirTypesAndDetailLinks) {
   EXPECT_THAT(Column(*data[1].dataset, "NOTA"), ElementsAre(Value(), Value()));  // only in a later row
 }
 
-TEST(ReadJsonDataTest, ReadsAStreamAsItsText) {
-  // Objects inside a row are values of the row, in either form of dataset.
-  const std::string json = R"({"L": [{"A": {"x": 1}, "B": [{"y": 2}]}, {"A": 3}],
-                               "D": {"rows": [{"A": {"x": 4}}]}})";
-  std::istringstream stream(json);
-  for (const std::vector<NamedDataSet>& data : {ReadJsonData(json), ReadJsonData(stream)}) {
-    ASSERT_EQ(data.size(), 2u);
-    EXPECT_THAT(Column(*data[0].dataset, "A"), ElementsAre(Value(std::string(R"({"x":1})")), Value(int64_t{3})));
-    EXPECT_THAT(Column(*data[0].dataset, "B"), ElementsAre(Value(std::string(R"([{"y":2}])")), Value()));
-    EXPECT_THAT(Column(*data[1].dataset, "A"), ElementsAre(Value(std::string(R"({"x":4})"))));
-  }
+TEST(ReadJsonDataTest, ObjectsInsideARowAreItsValues) {
+  std::vector<NamedDataSet> data = ReadJsonData(R"({"L": [{"A": {"x": 1}, "B": [{"y": 2}]}, {"A": 3}],
+                                                   "D": {"rows": [{"A": {"x": 4}}]}})");
+  ASSERT_EQ(data.size(), 2u);
+  EXPECT_THAT(Column(*data[0].dataset, "A"), ElementsAre(Value(std::string(R"({"x":1})")), Value(int64_t{3})));
+  EXPECT_THAT(Column(*data[0].dataset, "B"), ElementsAre(Value(std::string(R"([{"y":2}])")), Value()));
+  EXPECT_THAT(Column(*data[1].dataset, "A"), ElementsAre(Value(std::string(R"({"x":4})"))));
 }
 
 TEST(ReadJsonDataTest, RefusesDataItCannotUseWithAClearMessage) {
