@@ -44,8 +44,8 @@ class Report {
   // Spanish (Spain) until set. The program passes the user's.
   void SetRegionalFormats(const platform::RegionalFormats& regional) { layout_options_.regional = regional; }
 
-  // Lays the report out anew, re-opening the datasets: every pass but the
-  // final one runs now (pages are counted, not kept), so the template's
+  // Lays the report out anew, re-opening the datasets: every pass runs now,
+  // the final one too (its pages are counted, not kept), so the template's
   // errors surface here. With `clear_last_report` false the new pages are
   // appended to the prepared ones. Throws ExpressionError, LayoutError and
   // what the datasets throw; the prepared report is then left as it was.

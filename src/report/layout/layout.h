@@ -39,10 +39,11 @@ struct Plan;
 }
 
 // A report laid out as far as counting goes, ready to lay out once more
-// into a page sink. Prepare runs the passes that learn the page count, the
-// page totals, the aggregates printed before their rows and the room of page
-// footers that grow with their totals; Stream runs the final pass, which
-// prints all of them right, and hands each page over as it is finished.
+// into a page sink. The constructor runs the passes that learn the page
+// count, the page totals, the aggregates printed before their rows and the
+// room of page footers that grow with their totals, and the final pass once
+// (counting its pages, keeping none); Stream runs the final pass again,
+// which prints all of them right, and hands each page over as it is finished.
 // Only the pages that can still change are held (a few at a time), so
 // memory does not grow with the page count.
 //
