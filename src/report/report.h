@@ -44,13 +44,15 @@ class Report {
   // Spanish (Spain) until set. The program passes the user's.
   void SetRegionalFormats(const platform::RegionalFormats& regional) { layout_options_.regional = regional; }
 
-  // Lays the report out anew, re-opening the datasets: every pass runs now,
-  // the final one too (its pages are counted, not kept), so the template's
-  // errors surface here. With `clear_last_report` false the new pages are
-  // appended to the prepared ones. Throws ExpressionError, LayoutError and
-  // what the datasets throw; the prepared report is then left as it was.
+  // Lays the report out anew, re-opening the datasets: the passes that count
+  // pages and totals run now (pages are counted, not kept), so the
+  // template's errors surface here; the final pass runs in Export. With
+  // `clear_last_report` false the new pages are appended to the prepared
+  // ones. Throws ExpressionError, LayoutError and what the datasets throw;
+  // the prepared report is then left as it was.
   void PrepareReport(bool clear_last_report = true);
-  // The prepared report's pages; 0 before the first PrepareReport.
+  // The prepared report's pages; 0 before the first PrepareReport. Exact
+  // after Export; before it, as PreparedLayout::PageCount says.
   int PreparedPages() const;
 
   // Writes the prepared report into `sink` (Begin, every page, End), laying
@@ -60,7 +62,8 @@ class Report {
   // prepared with (changes to the report after PrepareReport do not show),
   // but its datasets are re-opened and read again: they must still be alive
   // and give the same rows. Nothing prepared: one blank page. Throws what the
-  // sink throws (ExportError) and what the datasets throw.
+  // sink throws (ExportError), what the datasets throw, and ExpressionError
+  // for an expression that fails only with the final totals.
   void Export(PageSink& sink) const;
   // The prepared report as a whole Document, for tests: lays it out again
   // into a collector, as Export does.

@@ -141,19 +141,22 @@ PreparedLayout::PreparedLayout(std::shared_ptr<const ReportModel> model, const D
   plan.info.author = plan.model->report_options.author;
   plan.info.dot_matrix = plan.model->dot_matrix_report;
   plan.info.init_string = plan.model->report_options.init_string;
-  // The final pass runs here once too, so that its page count is known and
-  // what it throws is thrown now rather than half way through an export.
-  // A page footer that grows into the body again (its text depends on where
-  // the pages break, which the room it took moved) takes a further pass, a
-  // few at most: the room only grows.
+  // The first pass runs here. When it prints everything right it is the
+  // final pass too, and Stream repeats it; else the second pass is the final
+  // one, unless a page footer grew into the body: the room it keeps may move
+  // the page breaks, and the footer may grow again, so such passes run here
+  // until one keeps clear of the body (a few at most: the room only grows).
   PageCounter counter;
   layout::PassResults results = plan.Pass(nullptr, counter);
-  for (int pass = 2; pass <= layout::kMaxPasses && (pass == 2 ? results.needs_second_pass : results.footer_overflow);
-       ++pass) {
-    plan.previous = std::move(results);
-    results = plan.Pass(&*plan.previous, counter);
-  }
   plan.pages = results.total_pages;
+  if (!results.needs_second_pass) return;
+  plan.previous = std::move(results);
+  for (int pass = 2; pass < layout::kMaxPasses && plan.previous->footer_overflow; ++pass) {
+    results = plan.Pass(&*plan.previous, counter);
+    plan.pages = results.total_pages;
+    if (!results.footer_overflow) break;
+    plan.previous = std::move(results);
+  }
 }
 
 PreparedLayout::PreparedLayout(PreparedLayout&&) noexcept = default;
@@ -165,7 +168,7 @@ const DocumentInfo& PreparedLayout::Info() const { return plan_->info; }
 int PreparedLayout::PageCount() const { return plan_->pages; }
 
 void PreparedLayout::Stream(PageSink& sink) const {
-  plan_->Pass(plan_->previous ? &*plan_->previous : nullptr, sink);
+  plan_->pages = plan_->Pass(plan_->previous ? &*plan_->previous : nullptr, sink).total_pages;
 }
 
 Document LayOut(const ReportModel& model, const DataSetList& datasets, TextMeasurer& measurer,

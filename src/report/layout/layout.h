@@ -41,9 +41,11 @@ struct Plan;
 // A report laid out as far as counting goes, ready to lay out once more
 // into a page sink. The constructor runs the passes that learn the page
 // count, the page totals, the aggregates printed before their rows and the
-// room of page footers that grow with their totals, and the final pass once
-// (counting its pages, keeping none); Stream runs the final pass again,
-// which prints all of them right, and hands each page over as it is finished.
+// room of page footers that grow with their totals (counting pages, keeping
+// none); Stream runs the final pass, which prints all of them right, and
+// hands each page over as it is finished. A report that needs no such facts
+// has one pass, which Stream repeats; most others have two, the second
+// being the final one, which then runs only in Stream.
 // Only the pages that can still change are held (a few at a time), so
 // memory does not grow with the page count.
 //
@@ -64,13 +66,16 @@ class PreparedLayout {
 
   // The document's title, author, dot-matrix flag and initialisation string.
   const DocumentInfo& Info() const;
-  // The number of pages Stream gives (at least 1: a report that prints
-  // nothing is one blank page).
+  // The number of pages (at least 1: a report that prints nothing is one
+  // blank page): the final pass's once Stream ran, else the last counting
+  // pass's, which is the number TotalPages prints (the final pass breaks
+  // pages elsewhere only where texts printing the totals stretch).
   int PageCount() const;
   // Lays the report out into `sink`: only Page calls, Begin and End are the
   // caller's (several prepared reports may go into one document). Throws as
-  // the constructor and whatever the sink throws; the sink then has part of
-  // the pages.
+  // the constructor (an expression that fails only once the totals are
+  // known fails here) and whatever the sink throws; the sink then has part
+  // of the pages.
   void Stream(PageSink& sink) const;
 
  private:
