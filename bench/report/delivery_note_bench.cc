@@ -76,9 +76,9 @@ Measurement RunEngine(int rows, const std::string& file) {
   report.PrepareReport(true);
   report::PdfOptions options;
   options.file_name = file;
-  report::MakePdfExporter(options)->Export(report.PreparedDocument());
+  report.Export(*report::MakePdfExporter(options));
   const auto end = std::chrono::steady_clock::now();
-  return {static_cast<int>(report.PreparedDocument().pages.size()),
+  return {report.PreparedPages(),
           std::chrono::duration<double>(end - start).count()};
 }
 
