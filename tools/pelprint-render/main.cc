@@ -90,7 +90,20 @@ bool ParseArguments(int argc, char** argv, Arguments& args) {
 std::string ReadFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   if (!in) throw std::runtime_error("No se puede leer el archivo \"" + path + "\"");
-  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  // Sized first where the file can tell its size: a data file of tens of
+  // thousands of rows is then read once, not grown by doubling.
+  in.seekg(0, std::ios::end);
+  const std::streamoff size = in.tellg();
+  std::string bytes;
+  if (size >= 0) {
+    in.seekg(0, std::ios::beg);
+    bytes.resize(static_cast<size_t>(size));
+    in.read(bytes.data(), size);
+    if (in.gcount() != size) throw std::runtime_error("No se puede leer el archivo \"" + path + "\"");
+  } else {  // a pipe
+    in.clear();
+    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
   if (in.bad()) throw std::runtime_error("No se puede leer el archivo \"" + path + "\"");
   return bytes;
 }

@@ -64,7 +64,7 @@ Value FromJson(const nlohmann::ordered_json& value) {
 struct JsonRows {
   std::vector<std::string> fields;
   std::map<std::string, size_t> index;
-  std::vector<std::vector<Value>> rows;
+  std::unique_ptr<report::MemoryDataSet> rows = std::make_unique<report::MemoryDataSet>();
 
   void Add(const nlohmann::ordered_json& row) {
     for (const auto& [key, value] : row.items()) {
@@ -72,7 +72,7 @@ struct JsonRows {
     }
     std::vector<Value> values(fields.size());
     for (const auto& [key, value] : row.items()) values[index.at(key)] = FromJson(value);
-    rows.push_back(std::move(values));
+    rows->AddRow(values);
   }
 };
 
@@ -84,13 +84,8 @@ std::unique_ptr<report::MemoryDataSet> RowsFromJson(const std::string& name, con
   if (!rows.empty()) {
     throw std::runtime_error("El conjunto de datos \"" + name + "\" tiene una fila que no es un objeto");
   }
-  auto dataset = std::make_unique<report::MemoryDataSet>();
-  for (std::vector<Value>& row : taken.rows) {
-    row.resize(taken.fields.size());
-    dataset->AddRow(std::move(row));
-  }
-  dataset->SetFields(std::move(taken.fields));
-  return dataset;
+  taken.rows->SetFields(std::move(taken.fields));
+  return std::move(taken.rows);
 }
 
 // ---- synthetic rows ----------------------------------------------------------

@@ -2,6 +2,10 @@
 
 #include <strings.h>
 
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+
 #include "platform/regional.h"
 #include "report/expr/expression.h"
 
@@ -25,7 +29,83 @@ bool SameValue(const Value& a, const Value& b) {
   return ValueToText(a, kFormats) == ValueToText(b, kFormats);
 }
 
+enum CellType : char { kNull, kFalse, kTrue, kInteger, kDouble, kText, kDate };
+
+template <typename T>
+void Put(std::string& out, T value) {
+  out.append(reinterpret_cast<const char*>(&value), sizeof value);
+}
+
+template <typename T>
+T Get(const std::string& in, size_t& at) {
+  T value;
+  std::memcpy(&value, in.data() + at, sizeof value);
+  at += sizeof value;
+  return value;
+}
+
 }  // namespace
+
+void MemoryDataSet::AddRow(const std::vector<Value>& row) {
+  std::string packed;
+  Put<uint32_t>(packed, static_cast<uint32_t>(row.size()));
+  for (const Value& value : row) {
+    if (const auto* b = std::get_if<bool>(&value)) {
+      packed += *b ? kTrue : kFalse;
+    } else if (const auto* i = std::get_if<int64_t>(&value)) {
+      packed += kInteger;
+      Put(packed, *i);
+    } else if (const auto* d = std::get_if<double>(&value)) {
+      packed += kDouble;
+      Put(packed, *d);
+    } else if (const auto* t = std::get_if<std::string>(&value)) {
+      packed += kText;
+      Put<uint64_t>(packed, t->size());
+      packed += *t;
+    } else if (const auto* date = std::get_if<DateTime>(&value)) {
+      packed += kDate;
+      Put(packed, date->days);
+    } else {
+      packed += kNull;
+    }
+  }
+  // A row never spans two chunks; a row larger than a chunk has its own.
+  constexpr size_t kChunkSize = 256 * 1024;
+  if (chunks_.empty() || chunks_.back().size() + packed.size() > chunks_.back().capacity()) {
+    chunks_.emplace_back().reserve(std::max(kChunkSize, packed.size()));
+  }
+  row_start_.push_back({static_cast<uint32_t>(chunks_.size() - 1), static_cast<uint32_t>(chunks_.back().size())});
+  chunks_.back() += packed;
+}
+
+Value MemoryDataSet::Cell(size_t row, int field) const {
+  const std::string& cells = chunks_[row_start_[row].chunk];
+  size_t at = row_start_[row].offset;
+  const uint32_t count = Get<uint32_t>(cells, at);
+  if (field < 0 || static_cast<uint32_t>(field) >= count) return Value();
+  for (int i = 0;; ++i) {
+    const char type = cells[at++];
+    size_t size = 0;
+    switch (type) {
+      case kInteger: case kDouble: case kDate: size = 8; break;
+      case kText: size = Get<uint64_t>(cells, at); break;
+      default: break;
+    }
+    if (i < field) {
+      at += size;
+      continue;
+    }
+    switch (type) {
+      case kFalse: return false;
+      case kTrue: return true;
+      case kInteger: return Get<int64_t>(cells, at);
+      case kDouble: return Get<double>(cells, at);
+      case kDate: return DateTime{Get<double>(cells, at)};
+      case kText: return cells.substr(at, size);
+      default: return Value();
+    }
+  }
+}
 
 int MemoryDataSet::FieldIndex(const std::string& name) const {
   for (size_t i = 0; i < fields_.size(); ++i) {
@@ -43,12 +123,12 @@ void MemoryDataSet::Open() {
 
 void MemoryDataSet::First() {
   visible_.clear();
-  for (size_t r = 0; r < rows_.size(); ++r) {
+  for (size_t r = 0; r < row_start_.size(); ++r) {
     bool match = true;
     if (master_) {
       for (const auto& [master_field, detail_field] : links_) {
         int i = FieldIndex(detail_field);
-        Value mine = i >= 0 && static_cast<size_t>(i) < rows_[r].size() ? rows_[r][i] : Value();
+        const Value mine = Cell(r, i);
         if (master_->Eof() || !SameValue(master_->FieldValue(master_field), mine)) {
           match = false;
           break;
@@ -62,10 +142,7 @@ void MemoryDataSet::First() {
 
 Value MemoryDataSet::FieldValue(const std::string& name) const {
   if (Eof()) return Value();
-  int i = FieldIndex(name);
-  const std::vector<Value>& row = rows_[visible_[position_]];
-  if (i < 0 || static_cast<size_t>(i) >= row.size()) return Value();
-  return row[i];
+  return Cell(visible_[position_], FieldIndex(name));
 }
 
 }  // namespace report

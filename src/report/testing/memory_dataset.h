@@ -12,6 +12,7 @@
 // (link: master field -> detail field); the reader of that format calls
 // SetMaster with those pairs.
 
+#include <cstdint>
 #include <string>
 #include <utility>
 #include <vector>
@@ -23,13 +24,15 @@ namespace report {
 class MemoryDataSet : public DataSet {
  public:
   MemoryDataSet() = default;
-  MemoryDataSet(std::vector<std::string> fields, std::vector<std::vector<Value>> rows)
-      : fields_(std::move(fields)), rows_(std::move(rows)) {}
+  MemoryDataSet(std::vector<std::string> fields, const std::vector<std::vector<Value>>& rows)
+      : fields_(std::move(fields)) {
+    for (const std::vector<Value>& row : rows) AddRow(row);
+  }
 
   void SetFields(std::vector<std::string> fields) { fields_ = std::move(fields); }
   // A row's values in the order of the fields; missing values are null.
-  void AddRow(std::vector<Value> row) { rows_.push_back(std::move(row)); }
-  size_t RowCount() const { return rows_.size(); }
+  void AddRow(const std::vector<Value>& row);
+  size_t RowCount() const { return row_start_.size(); }
 
   // Shows only the rows whose `detail field` equals the master's current
   // `master field` for every (master field, detail field) pair. Values
@@ -52,9 +55,19 @@ class MemoryDataSet : public DataSet {
 
  private:
   int FieldIndex(const std::string& name) const;
+  // Value `field` of row `row`; null past the row's end.
+  Value Cell(size_t row, int field) const;
 
   std::vector<std::string> fields_;
-  std::vector<std::vector<Value>> rows_;
+  // The rows packed one after another in chunks, each cell a type byte and
+  // its bytes (a text with its length): a tool printing tens of thousands
+  // of rows keeps them in about a third of the room of one Value per cell,
+  // and adding a row never copies the rows before it.
+  struct RowStart {
+    uint32_t chunk = 0, offset = 0;
+  };
+  std::vector<std::string> chunks_;
+  std::vector<RowStart> row_start_;
   const DataSet* master_ = nullptr;
   std::vector<std::pair<std::string, std::string>> links_;
   std::vector<size_t> visible_;  // indices of the rows the master lets through
