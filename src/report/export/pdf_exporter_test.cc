@@ -94,7 +94,7 @@ PdfOptions Options(const fs::path& file) {
   options.file_name = file.string();
   options.author = "Orbistal Pelumar";
   options.subject = "Orbistal Pelumar PDF export";
-  options.creator = "FastReport";
+  options.creator = "Orbistal Pelumar";
   options.clock = &FixedClock;
   return options;
 }
@@ -117,7 +117,7 @@ TEST_F(PdfExporterTest, DeclaresVersion17WithMetadataAndPassesQpdf) {
   EXPECT_EQ(info["Title"], "Orbistal Pelumar móvil");
   EXPECT_EQ(info["Author"], "Orbistal Pelumar");
   EXPECT_EQ(info["Subject"], "Orbistal Pelumar PDF export");
-  EXPECT_EQ(info["Creator"], "FastReport");
+  EXPECT_EQ(info["Creator"], "Orbistal Pelumar");
   EXPECT_EQ(info["Encrypted"], "no");
   EXPECT_EQ(info["Pages"], "2");
   EXPECT_EQ(info["Page size"], "595.276 x 841.89 pts (A4)");
