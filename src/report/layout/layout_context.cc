@@ -204,12 +204,14 @@ void Engine::AddPageValue(PageValue value) {
   }
 }
 
+void Engine::CountColumnCells() {
+  uncounted_cells_ = nullptr;
+  for (PageValue& value : uncounted_cell_values_) AddPageValue(std::move(value));
+  uncounted_cell_values_.clear();
+}
+
 void Engine::CountRow(const PlacedBand& band) {
-  if (uncounted_cells_ && band.band == uncounted_cells_) {
-    uncounted_cells_ = nullptr;
-    for (PageValue& value : uncounted_cell_values_) AddPageValue(std::move(value));
-    uncounted_cell_values_.clear();
-  }
+  if (uncounted_cells_ && band.band == uncounted_cells_) CountColumnCells();
   if (!uncounted_row_ || band.band != uncounted_row_) return;
   uncounted_row_ = nullptr;
   Accumulate(*band.band);

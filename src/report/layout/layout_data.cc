@@ -93,11 +93,7 @@ void Engine::FlushColumns() {
   uncounted_cell_values_ = std::move(column_page_values_);
   column_page_values_.clear();
   Emit(std::move(row));
-  if (uncounted_cells_) {  // not placed
-    uncounted_cells_ = nullptr;
-    for (PageValue& value : uncounted_cell_values_) AddPageValue(std::move(value));
-    uncounted_cell_values_.clear();
-  }
+  if (uncounted_cells_) CountColumnCells();  // not placed
 }
 
 // One data band printing its rows: what it keeps from row to row.

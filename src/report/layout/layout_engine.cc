@@ -23,7 +23,6 @@ void NoteRoles(std::unordered_map<const Band*, BandInfo>& info, DataNode& node) 
   for (auto& detail : node.details) NoteRoles(info, *detail);
 }
 
-
 }  // namespace
 
 Engine::Engine(const ReportModel& model, const DataSetList& datasets, TextMeasurer& measurer,

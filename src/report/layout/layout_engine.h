@@ -240,6 +240,9 @@ class Engine : public ExpressionContext {
   void Accumulate(const Band& band, std::vector<PageValue>* page_values = nullptr);
   void AddPageValue(PageValue value);
   void CountRow(const PlacedBand& band);
+  // Adds the waiting band-column cells to their page totals where the
+  // layout stands.
+  void CountColumnCells();
   const BandInfo* InfoOf(const Band* band) const;
 
   const ReportModel& model_;
