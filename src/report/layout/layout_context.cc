@@ -186,14 +186,14 @@ void Engine::Accumulate(const Band& band, std::vector<PageValue>* page_values) {
     if (acc.scope == &kPageScope && page_values) {
       page_values->push_back(PageValue{&acc, std::move(value)});
     } else {
-      AddPageValue(PageValue{&acc, std::move(value)});
+      AddToAggregate(PageValue{&acc, std::move(value)});
     }
   }
 }
 
 // Adds a value to its aggregate where the layout stands; a page total
 // remembers the page and item it counts at.
-void Engine::AddPageValue(PageValue value) {
+void Engine::AddToAggregate(PageValue value) {
   Accumulator& acc = *value.accumulator;
   acc.Add(value.value, regional_);
   if (acc.scope == &kPageScope) {
@@ -206,7 +206,7 @@ void Engine::AddPageValue(PageValue value) {
 
 void Engine::CountColumnCells() {
   uncounted_cells_ = nullptr;
-  for (PageValue& value : uncounted_cell_values_) AddPageValue(std::move(value));
+  for (PageValue& value : uncounted_cell_values_) AddToAggregate(std::move(value));
   uncounted_cell_values_.clear();
 }
 

@@ -238,7 +238,7 @@ class Engine : public ExpressionContext {
   // Adds the current row of `band` to its aggregates; with `page_values`
   // the page totals' values go there instead, to be added where it prints.
   void Accumulate(const Band& band, std::vector<PageValue>* page_values = nullptr);
-  void AddPageValue(PageValue value);
+  void AddToAggregate(PageValue value);
   void CountRow(const PlacedBand& band);
   // Adds the waiting band-column cells to their page totals where the
   // layout stands.
