@@ -1,7 +1,8 @@
 #!/bin/bash
 # cups-server.sh start|stop — a CUPS scheduler for the tests, without systemd.
 # start: installs a "capture:" backend (raw jobs to file: devices are silently
-#        dropped by CUPS), starts cupsd in the foreground as a background job
+#        dropped by CUPS; the bytes appear under the file's name only once
+#        complete), starts cupsd in the foreground as a background job
 #        (PID in $STATE/cupsd.pid), waits until it answers, and (re)creates the
 #        raw queue PROBE_RAW whose job bytes land in $STATE/raw.prn.
 set -euo pipefail
@@ -14,16 +15,20 @@ if [ "$cmd" = stop ]; then
   rm -f "$STATE/cupsd.pid"; exit 0
 fi
 mkdir -p "$STATE" && chmod 1777 "$STATE"
-if lpstat -r 2>/dev/null | grep -q 'is running'; then
-  echo "cupsd already running"
-else
-  cat >/usr/lib/cups/backend/capture <<'EOB'
+# The backend also writes the job's title and copies (its arguments 3 and 4)
+# to the capture file's name plus ".job", so tests can check them.
+cat >/usr/lib/cups/backend/capture <<'EOB'
 #!/bin/sh
 if [ $# -eq 0 ]; then echo 'file capture "Unknown" "Capture job bytes to a file"'; exit 0; fi
 out="${DEVICE_URI#capture:}"
-if [ -n "$6" ]; then cat "$6" > "$out"; else cat > "$out"; fi
+if [ -n "$6" ]; then cat "$6" > "$out.part"; else cat > "$out.part"; fi
+printf 'title=%s\ncopies=%s\n' "$3" "$4" > "$out.job"
+mv "$out.part" "$out"
 EOB
-  chmod 0700 /usr/lib/cups/backend/capture
+chmod 0700 /usr/lib/cups/backend/capture
+if lpstat -r 2>/dev/null | grep -q 'is running'; then
+  echo "cupsd already running"
+else
   /usr/sbin/cupsd -f >"$STATE/cupsd.out" 2>&1 &
   echo $! >"$STATE/cupsd.pid"
   for _ in $(seq 1 250); do lpstat -r 2>/dev/null | grep -q 'is running' && break; sleep 0.02; done

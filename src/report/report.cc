@@ -1,5 +1,15 @@
 #include "report/report.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+
+#include "platform/print_job.h"
+#include "report/export/dot_matrix_exporter.h"
 #include "report/paint/pango_text_measurer.h"
 #include "report/template/template_reader.h"
 
@@ -45,6 +55,83 @@ void Report::Export(PageSink& sink) const {
   sink.Begin(prepared_.empty() ? DocumentInfo{} : prepared_.front().Info());
   for (const PreparedLayout& prepared : prepared_) prepared.Stream(sink);
   sink.End();
+}
+
+ExportContext Report::Context() const {
+  ExportContext context;
+  if (auto* pango = dynamic_cast<PangoTextMeasurer*>(measurer_.get())) context.text = pango->text();
+  if (layout_options_.now) {
+    // The fixed clock's wall time, written as it reads.
+    const double seconds = (layout_options_.now->days - 25569.0) * 86400.0;
+    const auto moment = std::chrono::system_clock::time_point(
+        std::chrono::seconds(static_cast<long long>(std::llround(seconds))));
+    context.clock = [moment] { return moment; };
+  }
+  return context;
+}
+
+void Report::Export(const ExportFilter& filter) const {
+  std::unique_ptr<Exporter> exporter = filter.MakeExporter(Context());
+  Export(*exporter);
+}
+
+namespace {
+
+// A private folder for a print job's PDF, removed with what it holds.
+class JobFolder {
+ public:
+  JobFolder() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "pelprint-job-XXXXXX").string();
+    if (mkdtemp(pattern.data()) == nullptr) {
+      throw ExportError("No se puede crear la carpeta temporal del trabajo de impresión: " + pattern);
+    }
+    path_ = pattern;
+  }
+  ~JobFolder() {
+    std::error_code ignored;
+    std::filesystem::remove_all(path_, ignored);
+  }
+  JobFolder(const JobFolder&) = delete;
+  JobFolder& operator=(const JobFolder&) = delete;
+  std::string File(const std::string& name) const { return (path_ / name).string(); }
+
+ private:
+  std::filesystem::path path_;
+};
+
+bool IsDefaultPrinter(const std::string& name) {
+  return name.empty() || name == "Por defecto" || name == "Default";
+}
+
+}  // namespace
+
+int Report::Print(const PrintSetup& setup) const {
+  const PrintOptions& print = model_.print_options;
+  platform::PrintJobOptions job;
+  job.queue = IsDefaultPrinter(print.printer) ? setup.current_printer : print.printer;
+  job.title = model_.report_options.name;
+  job.copies = std::max(1, print.copies);
+  job.timeout = setup.timeout;
+  if (model_.dot_matrix_report) {
+    DotMatrixOptions options;
+    options.code_page = setup.code_page;
+    std::string bytes;
+    options.output = &bytes;
+    Export(*MakeDotMatrixExporter(options));
+    job.raw = true;
+    return platform::SubmitPrintJob(job, bytes);
+  }
+  JobFolder folder;
+  PdfExportFilter pdf = setup.pdf;
+  pdf.FileName = folder.File("job.pdf");
+  Export(pdf);
+  return platform::SubmitPrintJob(job, [&](const std::function<void(std::string_view)>& write) {
+    std::unique_ptr<FILE, int (*)(FILE*)> file(std::fopen(pdf.FileName.c_str(), "rb"), &std::fclose);
+    if (!file) throw ExportError("No se puede leer el documento a imprimir: " + pdf.FileName);
+    char buffer[64 * 1024];
+    size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, file.get())) > 0) write(std::string_view(buffer, n));
+  });
 }
 
 Document Report::PreparedDocument() const {

@@ -4,6 +4,7 @@
 // from, its options and the prepared report, which Export writes into an
 // exporter (any page sink) page by page.
 
+#include <chrono>
 #include <memory>
 #include <optional>
 #include <string>
@@ -12,10 +13,25 @@
 
 #include "report/document/document.h"
 #include "report/document/page_sink.h"
+#include "report/export_filters.h"
 #include "report/layout/layout.h"
 #include "report/template/model.h"
 
 namespace report {
+
+// How Report::Print reaches the printer.
+struct PrintSetup {
+  // The process's current printer: the queue a report prints to when its
+  // printer is "Por defecto", "Default" or empty. Empty: the scheduler's
+  // default destination.
+  std::string current_printer;
+  // The settings of the PDF a graphic report is printed as (its metadata).
+  PdfExportFilter pdf;
+  // The printer's code page for dot-matrix reports, as iconv names it.
+  std::string code_page = "WINDOWS-1252";
+  // The longest wait for the scheduler at each step.
+  std::chrono::milliseconds timeout{std::chrono::seconds(30)};
+};
 
 class Report {
  public:
@@ -65,6 +81,20 @@ class Report {
   // sink throws (ExportError), what the datasets throw, and ExpressionError
   // for an expression that fails only with the final totals.
   void Export(PageSink& sink) const;
+  // Writes the prepared report through an export filter: into the filter's
+  // file, which is replaced only once complete. Throws as Export(PageSink&).
+  void Export(const ExportFilter& filter) const;
+
+  // Prints the prepared report as one CUPS job to the queue PrintSettings()
+  // names (see PrintSetup for the default printer), with its number of
+  // copies and the report's name as the job's title: a graphic report as a
+  // PDF, a dot-matrix report as its printer bytes (reset, initialisation
+  // string, text). Nothing is ever asked or shown. Returns the job id.
+  // Throws platform::PrintError with the scheduler's message when there is
+  // no scheduler, it does not answer, the queue does not exist or the job is
+  // refused; and what Export throws.
+  int Print(const PrintSetup& setup) const;
+
   // The prepared report as a whole Document, for tests: lays it out again
   // into a collector, as Export does.
   Document PreparedDocument() const;
@@ -79,6 +109,8 @@ class Report {
 
  private:
   ReportModel model_;
+  ExportContext Context() const;
+
   DataSetList datasets_;
   std::shared_ptr<TextMeasurer> measurer_;
   LayoutOptions layout_options_;

@@ -87,6 +87,7 @@ struct TextStyle {
   int rotation = 0;             // degrees: 0, 90, 180, 270
   bool html = false;            // AllowHTMLTags
   bool underlines = false;      // Underlines: a rule under every line
+  int dot_matrix_style = 0;     // a dot-matrix memo's FontStyle (DotMatrixStyleBits)
   bool operator==(const TextStyle&) const = default;
 };
 

@@ -202,7 +202,7 @@ PlacedBand Engine::BuildBand(const Band& band) {
   std::vector<Entry> entries;
   entries.reserve(band.views.size());
   for (const View& view : band.views) {
-    if (!view.visible || !view.printable || view.kind == ViewKind::kDmpCommand) continue;
+    if (!view.visible || !view.printable) continue;
     Entry e;
     e.view = &view;
     e.top = view.top;

@@ -331,6 +331,7 @@ class Reader {
     style.rotation = ((e.Integer("Rotation", 0, -36000, 36000) % 360) + 360) % 360;
     style.html = e.Bool("AllowHTMLTags", false);
     style.underlines = e.Bool("Underlines", false);
+    if (dot_matrix) style.dot_matrix_style = e.Integer("FontStyle", 0, 0, 0x1FF);
     return style;
   }
 
@@ -347,6 +348,8 @@ class Reader {
     view.can_shrink = e.Bool("CanShrink", false);
     view.auto_width = e.Bool("AutoWidth", false);
     view.clipped = e.Bool("Clipped", true);
+    // A dot-matrix memo cuts its lines at its width unless told otherwise.
+    if (e.class_name() == "TfrxDMPMemoView") view.clipped = e.Bool("TruncOutboundText", true);
     view.hide_zeros = e.Bool("HideZeros", false);
     view.suppress_repeated = e.Bool("SuppressRepeated", false);
     view.allow_expressions = e.Bool("AllowExpressions", true);
