@@ -10,6 +10,7 @@
 #include "platform/ini_file.h"
 #include "platform/integer_text.h"
 #include "platform/line_file.h"
+#include "platform/printers.h"
 #include "platform/run_state.h"
 
 namespace datamodule {
@@ -47,6 +48,10 @@ TDM1::TDM1(platform::NameValueList& parameters, std::string executable_path)
   ZConnection.params().protocol = "firebird";
   ZConnection.params().charset = "WIN1252";
   ZConnection.params().port = 3055;
+  SetUpReport(Report);
+  SetUpPdfExport(PDFExport);
+  SetUpJpegExport(JPEGExport);
+  SetUpDotMatrixExport(frxDotMatrixExport1);
 }
 
 TDM1::~TDM1() { DataModuleDestroy(); }
@@ -166,6 +171,17 @@ void TDM1::Print() {
   // printers, template choice and the output routines) arrives with its own
   // change and replaces this body. Until then a run produces no document,
   // logs nothing here and leaves ResultCode as it is (0).
+}
+
+report::PrintSetup TDM1::PrintSetup() const {
+  report::PrintSetup setup;
+  platform::PrinterList& printers = platform::PrinterList::Global();
+  const int index = printers.PrinterIndex();
+  if (index >= 0) setup.current_printer = printers.Printers()[index];
+  setup.pdf = PDFExport;
+  setup.pdf.FileName.clear();
+  setup.code_page = frxDotMatrixExport1.CodePage;
+  return setup;
 }
 
 int TDM1::DocumentType() const { return DocumentTypeFromName(parameters_.Value("tipodoc")); }

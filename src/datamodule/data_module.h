@@ -6,10 +6,13 @@
 #include <memory>
 #include <string>
 
+#include "datamodule/report_components.h"
 #include "db/connection.h"
 #include "db/query.h"
 #include "platform/connection_passwords.h"
 #include "platform/name_value_list.h"
+#include "report/export_filters.h"
+#include "report/report.h"
 
 namespace datamodule {
 
@@ -66,13 +69,37 @@ class TDM1 {
   // the catalogue has no such name.
   int DocumentType() const;
 
+  // How Report.Print reaches the printer: the process's current printer,
+  // the PDF export's settings for graphic jobs, Windows-1252 for dot-matrix
+  // printers.
+  report::PrintSetup PrintSetup() const;
+
   // Never read-only: the registry and the settings store write through this
   // connection (or a copy of its settings), each write in a transaction of
   // its own.
   db::Connection ZConnection;
+  report::PdfExportFilter PDFExport;
+  // Every template is loaded into this report.
+  report::Report Report;
+  // The report object kinds templates may use; the engine reads them all,
+  // and no code refers to these members.
+  report::ObjectKindComponent frxBarCodeObject1{"TfrxBarCodeView"};
+  report::ObjectKindComponent frxRichObject1{"TfrxRichView"};
+  report::DotMatrixExportFilter frxDotMatrixExport1;
+  // gzip-compressed templates: the template reader recognises them itself.
+  report::ObjectKindComponent frxGZipCompressor1{"gzip"};
+  report::ObjectKindComponent frxGradientObject1{"TfrxGradientView"};
+  report::ObjectKindComponent frxCheckBoxObject1{"TfrxCheckBoxView"};
+  report::ObjectKindComponent frxCrossObject1{"TfrxCrossView"};
+  report::ObjectKindComponent frxOLEObject1{"TfrxOLEView"};
+  DesignerComponent frxDesigner1;
+  report::JpegExportFilter JPEGExport;
+  report::ObjectKindComponent frxChartObject1{"TfrxChartView"};
   std::string OutDir;        // ends with "/" once the connection is configured
   std::string logfile_name;  // <executable>.log
   std::string inifile_name;  // <executable>.ini
+  // The template currently loaded.
+  TDocumentoCargado FormularioActual;
 
  private:
   void ConfigureFromIniFile();
