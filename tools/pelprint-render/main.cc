@@ -1,12 +1,20 @@
-// pelprint-render: renders a report template to PDF or JPEG, for the people
-// who design and check templates.
+// pelprint-render: renders a report template to PDF, JPEG or dot-matrix
+// printer bytes, or prints it through CUPS, for the people who design and
+// check templates.
 //
-//   pelprint-render TEMPLATE -o OUTPUT.pdf|OUTPUT.jpg [--data DATA.json] [--rows N]
-//                   [--now YYYY-MM-DDTHH:MM:SS]
+//   pelprint-render TEMPLATE [-o OUTPUT.pdf|OUTPUT.jpg|OUTPUT.prn] [--print QUEUE]
+//                   [--data DATA.json] [--rows N] [--now YYYY-MM-DDTHH:MM:SS]
+//                   [--locale es_ES|pt_BR|ru_RU...] [--codepage CP850]
 //
 // Without --data every dataset and field the template names gets N made-up
-// rows (3 by default), and variables nobody set print their names. Fonts that fontconfig replaces are listed on standard
-// error. --now fixes the clock (Date, Time, Now and the PDF's creation date),
+// rows (3 by default), and variables nobody set get a stand-in of the kind
+// the template uses them as (their name, a number or a date). Fonts that
+// fontconfig replaces are listed on standard error. A ".prn" output holds
+// the printer bytes of a dot-matrix report in the code page --codepage
+// names (Windows-1252 unless given); --print QUEUE sends the report to a
+// CUPS queue ("Por defecto": the default destination). --locale sets the
+// regional formats of numbers, money, dates and month names (the
+// environment's unless given). --now fixes the clock (Date, Time, Now and the PDF's creation date),
 // so that two renders of the same input give the same bytes. Exit code 0 on success, 1 when the template, the data or the export
 // fails, 2 for a wrong command line.
 
@@ -24,7 +32,9 @@
 
 #include "platform/regional.h"
 #include "render_data.h"
+#include "stand_ins.h"
 #include "report/expr/expr_value.h"
+#include "report/export/dot_matrix_exporter.h"
 #include "report/export/exporter.h"
 #include "report/paint/pango_text_measurer.h"
 #include "report/report.h"
@@ -32,11 +42,14 @@
 namespace {
 
 constexpr const char* kUsage =
-    "uso: pelprint-render PLANTILLA -o SALIDA.pdf|SALIDA.jpg [--data DATOS.json] [--rows N]\n"
-    "                      [--now AAAA-MM-DDTHH:MM:SS]\n";
+    "uso: pelprint-render PLANTILLA [-o SALIDA.pdf|SALIDA.jpg|SALIDA.prn] [--print COLA]\n"
+    "                      [--data DATOS.json] [--rows N] [--now AAAA-MM-DDTHH:MM:SS]\n"
+    "                      [--locale es_ES|pt_BR|ru_RU...] [--codepage CP850]\n";
 
 struct Arguments {
   std::string template_file, output_file, data_file;
+  std::optional<std::string> print_queue, locale;
+  std::string code_page = "WINDOWS-1252";
   int rows = 3;
   std::optional<std::tm> now;  // --now: the fixed clock
 };
@@ -78,13 +91,19 @@ bool ParseArguments(int argc, char** argv, Arguments& args) {
     } else if (arg == "--now" && has_value) {
       args.now = ParseMoment(argv[++i]);
       if (!args.now) return false;
+    } else if (arg == "--print" && has_value) {
+      args.print_queue = argv[++i];
+    } else if (arg == "--locale" && has_value) {
+      args.locale = argv[++i];
+    } else if (arg == "--codepage" && has_value) {
+      args.code_page = argv[++i];
     } else if (!arg.empty() && arg[0] != '-' && args.template_file.empty()) {
       args.template_file = arg;
     } else {
       return false;
     }
   }
-  return !args.template_file.empty() && !args.output_file.empty();
+  return !args.template_file.empty() && (!args.output_file.empty() || args.print_queue);
 }
 
 std::string ReadFile(const std::string& path) {
@@ -108,12 +127,12 @@ std::string ReadFile(const std::string& path) {
   return bytes;
 }
 
-bool IsJpegName(const std::string& file) {
+std::string Extension(const std::string& file) {
   const size_t dot = file.find_last_of('.');
-  if (dot == std::string::npos) return false;
+  if (dot == std::string::npos) return {};
   std::string extension = file.substr(dot + 1);
   for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return extension == "jpg" || extension == "jpeg";
+  return extension;
 }
 
 // Every font family the template names, resolved now so that the fonts of
@@ -138,17 +157,31 @@ void ReportSubstitutions(const report::ReportModel& model, report::FontMapper& f
 // run time. With made-up rows such a variable prints its own name, and the
 // designer is told; with real data it stays an error.
 void PrepareWithStandIns(report::Report& report, bool synthetic) {
+  std::string last;  // the stand-in added last, tried in another kind when it fails
+  render::StandInKind last_kind = render::StandInKind::kText;
+  int kinds_tried = 0;
   for (int stand_ins = 0;; ++stand_ins) {
     try {
       report.PrepareReport(true);
       return;
     } catch (const report::ExpressionError& e) {
-      if (!synthetic || stand_ins >= 200 || e.unknown_variable().empty()) throw;
+      if (!synthetic || stand_ins >= 200) throw;
       const std::string name = e.unknown_variable();
-      std::string literal = "'";
-      for (char c : name) literal += c == '\'' ? std::string("''") : std::string(1, c);
-      report.Model().variables.push_back(report::Variable{name, literal + "'", false});
-      std::cerr << "pelprint-render: la variable \"" << name << "\" no tiene valor: se imprime su nombre\n";
+      if (name.empty()) {
+        // A stand-in of the wrong kind fails where it is used: try the next.
+        if (last.empty() || ++kinds_tried >= 3) throw;
+        last_kind = render::NextStandInKind(last_kind);
+        for (report::Variable& variable : report.Model().variables) {
+          if (variable.name == last) variable.value = render::StandInExpression(last_kind, last);
+        }
+        continue;
+      }
+      last = name;
+      last_kind = render::GuessStandInKind(report.Model(), name);
+      kinds_tried = 0;
+      report.Model().variables.push_back(report::Variable{name, render::StandInExpression(last_kind, name), false});
+      std::cerr << "pelprint-render: la variable \"" << name << "\" no tiene valor: se imprime "
+                << (last_kind == render::StandInKind::kText ? "su nombre" : "un valor de muestra") << "\n";
     }
   }
 }
@@ -165,7 +198,8 @@ int Render(const Arguments& args) {
 
   auto measurer = std::make_shared<report::PangoTextMeasurer>();
   report.SetTextMeasurer(measurer);
-  report.SetRegionalFormats(platform::CurrentRegionalFormats());
+  report.SetRegionalFormats(args.locale ? platform::RegionalFormatsFor(*args.locale)
+                                        : platform::CurrentRegionalFormats());
   std::function<std::chrono::system_clock::time_point()> clock = [] { return std::chrono::system_clock::now(); };
   if (args.now) {
     const std::tm& m = *args.now;
@@ -176,11 +210,27 @@ int Render(const Arguments& args) {
   }
   PrepareWithStandIns(report, args.data_file.empty());
 
-  if (IsJpegName(args.output_file)) {
+  if (args.print_queue) {
+    report.PrintSettings().printer = *args.print_queue;
+    report::PrintSetup setup;
+    setup.pdf.Creator = "pelprint-render";
+    setup.code_page = args.code_page;
+    const int job = report.Print(setup);
+    std::cerr << "pelprint-render: trabajo " << job << " enviado a " << *args.print_queue << "\n";
+  }
+  const std::string extension = Extension(args.output_file);
+  if (args.output_file.empty()) {
+    // printed only
+  } else if (extension == "jpg" || extension == "jpeg") {
     report::JpegOptions options;
     options.file_name = args.output_file;
     options.text = measurer->text();
     report.Export(*report::MakeJpegExporter(options));
+  } else if (extension == "prn") {
+    report::DotMatrixOptions options;
+    options.file_name = args.output_file;
+    options.code_page = args.code_page;
+    report.Export(*report::MakeDotMatrixExporter(options));
   } else {
     report::PdfOptions options;
     options.file_name = args.output_file;
@@ -191,7 +241,7 @@ int Render(const Arguments& args) {
   }
   ReportSubstitutions(report.Model(), measurer->fonts());
   const int pages = report.PreparedPages();
-  std::cerr << "pelprint-render: " << args.output_file << ": " << pages << (pages == 1 ? " página" : " páginas")
+  std::cerr << "pelprint-render: " << (args.output_file.empty() ? *args.print_queue : args.output_file) << ": " << pages << (pages == 1 ? " página" : " páginas")
             << "\n";
   return 0;
 }

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <iterator>
 #include <memory>
 #include <string>
 
@@ -164,6 +165,47 @@ TEST(PelprintRenderSamplesTest, EverySampleRendersOrIsRefusedClearly) {
   }
   std::cout << rendered << " rendered, " << refused << " refused\n";
   fs::remove_all(out);
+}
+
+}  // namespace
+
+namespace {
+
+// A dot-matrix ticket with a date in long format, money and a variable the
+// program sets at run time, used in arithmetic.
+constexpr const char* kTicket = R"(<?xml version="1.0" encoding="utf-8"?>
+<TfrxReport DotMatrixReport="True" ReportOptions.Name="Ticket">
+  <TfrxDMPPage Name="Page1" PaperWidth="101,6" PaperHeight="50" LeftMargin="0" RightMargin="0" TopMargin="0" BottomMargin="0">
+    <TfrxReportTitle Name="T" Left="0" Top="0" Width="384" Height="51">
+      <TfrxDMPMemoView Name="Fecha" Left="0" Top="0" Width="384" Height="17" Text="[FormatDateTime('d mmmm yyyy', Date)]"/>
+      <TfrxDMPMemoView Name="Total" Left="0" Top="17" Width="384" Height="17" Text="[FormatFloat('#,##0.00', 1234.5)]"/>
+      <TfrxDMPMemoView Name="Doble" Left="0" Top="34" Width="384" Height="17" Text="[Unidades * 2]"/>
+    </TfrxReportTitle>
+  </TfrxDMPPage>
+</TfrxReport>
+)";
+
+std::string ReadBytes(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+TEST_F(PelprintRenderTest, PrinterBytesInEachLocaleWithNumericStandIns) {
+  std::ofstream(dir_ / "ticket.fr3") << kTicket;
+  struct Case {
+    const char* locale;
+    std::string date, money;
+  };
+  const Case cases[] = {{"es_ES", "31 enero 2024", "1.234,50"}, {"pt_BR", "31 janeiro 2024", "1.234,50"},
+                        {"en_US", "31 January 2024", "1,234.50"}};
+  for (const Case& c : cases) {
+    const fs::path out = dir_ / (std::string(c.locale) + ".prn");
+    const Result result = Render(Quote(dir_ / "ticket.fr3") + " -o " + Quote(out) +
+                                 " --now 2024-01-31T10:00:00 --locale " + c.locale);
+    ASSERT_EQ(result.exit_code, 0) << result.output;
+    // "Unidades" is used in arithmetic: its stand-in is a number, so 1 * 2.
+    EXPECT_EQ(ReadBytes(out), "\x1b@" + c.date + "\r\n" + c.money + "\r\n2\r\n\f") << c.locale;
+  }
 }
 
 }  // namespace
