@@ -118,7 +118,7 @@ TEST_F(PelprintRenderTest, FailuresExitNonZeroWithAClearMessage) {
     const char* message;
   };
   const Case cases[] = {
-      {"", 2, "uso: pelprint-render PLANTILLA -o SALIDA.pdf|SALIDA.jpg"},
+      {"", 2, "uso: pelprint-render PLANTILLA [-o SALIDA.pdf|SALIDA.jpg|SALIDA.prn]"},
       {Quote(dir_ / "albaran.fr3"), 2, "uso: "},
       {Quote(dir_ / "albaran.fr3") + " -o x.pdf --rows tres", 2, "uso: "},
       {Quote(dir_ / "falta.fr3") + " -o " + Quote(dir_ / "x.pdf"), 1,
