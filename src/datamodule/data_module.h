@@ -8,6 +8,7 @@
 
 #include "datamodule/report_components.h"
 #include "db/connection.h"
+#include "documents/template_loading.h"
 #include "db/query.h"
 #include "platform/connection_passwords.h"
 #include "platform/name_value_list.h"
@@ -99,7 +100,7 @@ class TDM1 {
   std::string logfile_name;  // <executable>.log
   std::string inifile_name;  // <executable>.ini
   // The template currently loaded.
-  TDocumentoCargado FormularioActual;
+  documents::TDocumentoCargado FormularioActual;
 
  private:
   void ConfigureFromIniFile();

@@ -5,21 +5,12 @@
 // the PDF, JPEG and dot-matrix export filters; the report object kinds
 // templates may use; and the designer's defaults, which no run opens.
 
-#include <optional>
 #include <string>
 
 #include "report/export_filters.h"
 #include "report/report.h"
 
 namespace datamodule {
-
-// The outcome of loading a template: whether it loaded, its document type
-// and its name.
-struct TDocumentoCargado {
-  bool Cargado = false;
-  int Tipo = -1;
-  std::string Formulario;
-};
 
 // The settings of the report designer component. No run opens a designer;
 // they are kept as the suite configures them.
@@ -39,10 +30,5 @@ void SetUpReport(report::Report& report);
 void SetUpPdfExport(report::PdfExportFilter& filter);
 void SetUpJpegExport(report::JpegExportFilter& filter);
 void SetUpDotMatrixExport(report::DotMatrixExportFilter& filter);
-
-// The printer initialisation string of a dot-matrix template by its
-// DOTMATRIX code: one for codes 1 to 6, none for any other value (the
-// template's own string stays).
-std::optional<std::string> DotMatrixInitString(int dotmatrix);
 
 }  // namespace datamodule

@@ -15,6 +15,7 @@
 #include <sstream>
 
 #include "datamodule/data_module.h"
+#include "documents/template_loading.h"
 #include "platform/name_value_list.h"
 #include "platform/print_job.h"
 #include "platform/testing/cups_queue.h"
@@ -146,7 +147,7 @@ TEST_F(ReportComponentsTest, DotMatrixInitStrings) {
       "1B 40 1B 50 1B 70 30 30 30 1B 6D", "1B 40 1B 50 1B 70 0A 64 1B 6D"};
   for (int code = 1; code <= 6; ++code) {
     std::string hex;
-    const std::string init = DotMatrixInitString(code).value();
+    const std::string init = documents::DotMatrixInitString(code).value();
     for (unsigned char c : init) {
       char buffer[4];
       std::snprintf(buffer, sizeof buffer, "%s%02X", hex.empty() ? "" : " ", c);
@@ -154,7 +155,7 @@ TEST_F(ReportComponentsTest, DotMatrixInitStrings) {
     }
     EXPECT_EQ(hex, expected[code]) << code;
   }
-  for (int code : {-1, 0, 7, 100}) EXPECT_FALSE(DotMatrixInitString(code)) << code;
+  for (int code : {-1, 0, 7, 100}) EXPECT_FALSE(documents::DotMatrixInitString(code)) << code;
 }
 
 class PrintTest : public ReportComponentsTest {
@@ -178,11 +179,11 @@ TEST_F(PrintTest, DotMatrixJobArrivesByteExact) {
       "\f";
   for (int code = 1; code <= 6; ++code) {
     dm.Report.LoadFromBytes(kDotMatrix);
-    dm.Report.Options().init_string = *DotMatrixInitString(code);
+    dm.Report.Options().init_string = *documents::DotMatrixInitString(code);
     dm.Report.PrintSettings().printer = queue.name();
     dm.Report.PrepareReport();
     dm.Report.Print(dm.PrintSetup());
-    EXPECT_EQ(queue.WaitForJob(), "\x1b@" + *DotMatrixInitString(code) + page) << code;
+    EXPECT_EQ(queue.WaitForJob(), "\x1b@" + *documents::DotMatrixInitString(code) + page) << code;
   }
   EXPECT_EQ(queue.JobInfo(), "title=Ticket\ncopies=1\n");
 }
