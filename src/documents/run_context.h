@@ -14,9 +14,7 @@
 #include "platform/printers.h"
 
 class TPelRegistry;
-namespace settings {
 class TPelSettings;
-}
 
 namespace documents {
 
@@ -25,7 +23,7 @@ struct RunContext {
   db::Connection& connection;
   // DM1.Log: one line to the run log.
   std::function<void(const std::string&)> log;
-  settings::TPelSettings& settings;
+  TPelSettings& settings;
   TPelRegistry& registry;
   // The printers and the process's current printer.
   platform::PrinterList& printers;
