@@ -184,6 +184,11 @@ report::PrintSetup TDM1::PrintSetup() const {
   return setup;
 }
 
+documents::RunContext TDM1::RunContext(TPelRegistry& registry, TPelSettings& settings) {
+  return documents::RunContext{ZConnection, [this](const std::string& line) { Log(line); }, settings, registry,
+                               platform::PrinterList::Global()};
+}
+
 int TDM1::DocumentType() const { return DocumentTypeFromName(parameters_.Value("tipodoc")); }
 
 }  // namespace datamodule

@@ -75,6 +75,10 @@ class TDM1 {
   // printers.
   report::PrintSetup PrintSetup() const;
 
+  // What the document routines use of this run: the connection, the run
+  // log, the settings store, the registry and the machine's printers.
+  documents::RunContext RunContext(TPelRegistry& registry, TPelSettings& settings);
+
   // Never read-only: the registry and the settings store write through this
   // connection (or a copy of its settings), each write in a transaction of
   // its own.
