@@ -1,0 +1,201 @@
+// Template loading against an embedded database: the log of a load, the
+// settings a template row carries, the printer choice, and every bad row
+// ending as "not loaded" with ResultCode 1.
+#include "documents/template_loading.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "documents/documents_fixture.h"
+
+namespace documents {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::ElementsAreArray;
+using ::testing::HasSubstr;
+
+class TemplateLoadingTest : public testing::DocumentsTest {
+ protected:
+  void SetUp() override {
+    DocumentsTest::SetUp();
+    settings_->SetProperty("logged user", "ANA");
+  }
+  TDocumentoCargado Load(int type, const std::string& name, int company = 1) {
+    TDocumentoCargado result{true, 99, "antes"};
+    CargaFormulario(Run(), company, type, name, report_, result);
+    return result;
+  }
+};
+
+TEST_F(TemplateLoadingTest, ASuccessfulLoadLogsEveryStepAndAppliesTheRow) {
+  printers_ = platform::PrinterList({"Oficina", "PELPRINT_TEST_HP"}, 0);
+  AddTemplate(8, "Albaran", TemplateSaying("Albarán de venta"), "0", "3");
+  Execute("INSERT INTO SISTEMAUSUARIOSIMPRESORAS (USUARIO, TIPODOC, NOMBREDOC, EMPRESA, IMPRESORA, IMPRESIONDIRECTA) "
+          "VALUES ('ANA', 8, 'Albaran', 1, 'test_hp', 1)");
+  const TDocumentoCargado result = Load(8, "Albaran");
+  EXPECT_TRUE(result.Cargado);
+  EXPECT_EQ(result.Tipo, 8);
+  EXPECT_EQ(result.Formulario, "Albaran");
+  EXPECT_EQ(PelHelpers::ResultCode, 0);
+  EXPECT_THAT(log_, ElementsAre(
+      "Cargando formulario : Tipo=8 Nombre=Albaran",
+      "Ejecutando query : SELECT FIRST 1 t1.*, t2.impresora, t2.impresiondirecta FROM SistemaCFGDocumentos T1 "
+      "LEFT JOIN sistemausuariosimpresoras T2 ON (t2.usuario = 'ANA' AND t2.tipodoc = t1.tipodoc AND "
+      "t2.nombredoc = t1.nombre AND T2.EMPRESA = 1) WHERE t1.TipoDoc = 8 AND t1.Nombre = 'Albaran'",
+      "Abriendo query.", "Query abierto.", "Cargando formulario en memoria.", "Cargando formulario en memoria.",
+      "Formulario en memoria.", "Cargando stream.", "Stream cargado.", "Asignando impresora al formulario.",
+      "Asignando impresora al documento", "Impresora asignada al documento : PELPRINT_TEST_HP",
+      "configurnado opciones de impresión", "Formulario cargado correctamente."));
+  EXPECT_EQ(LoadedMarker(), "Albarán de venta");
+  EXPECT_EQ(report_.Tag(), 3);
+  EXPECT_EQ(report_.PrintSettings().copies, 1);
+  EXPECT_EQ(report_.PrintSettings().printer, "PELPRINT_TEST_HP");
+  EXPECT_FALSE(report_.PrintSettings().show_dialog);
+  EXPECT_EQ(printers_.PrinterIndex(), 1);
+  EXPECT_EQ(report_.FindObject("edEmitidopor")->text, "Emitido por: ANA");
+}
+
+// Names and users with apostrophes stay one value in the statement.
+TEST_F(TemplateLoadingTest, ApostrophesAreDoubledInTheStatement) {
+  settings_->SetProperty("logged user", "D'Angelo");
+  AddTemplate(8, "Albarán d'Or", TemplateSaying("Dorado"));
+  Execute("INSERT INTO SISTEMAUSUARIOSIMPRESORAS (USUARIO, TIPODOC, NOMBREDOC, EMPRESA, IMPRESORA, IMPRESIONDIRECTA) "
+          "VALUES ('D''Angelo', 8, 'Albarán d''Or', 1, '', 1)");
+  const TDocumentoCargado result = Load(8, "Albarán d'Or");
+  EXPECT_TRUE(result.Cargado);
+  EXPECT_EQ(LoadedMarker(), "Dorado");
+  EXPECT_FALSE(report_.PrintSettings().show_dialog);  // the user's row was found
+  EXPECT_THAT(log_.at(1), HasSubstr("t2.usuario = 'D''Angelo'"));
+  EXPECT_THAT(log_.at(1), HasSubstr("t1.Nombre = 'Albarán d''Or'"));
+  EXPECT_EQ(PelHelpers::ResultCode, 0);
+}
+
+TEST_F(TemplateLoadingTest, ABlankNameReturnsAtOnce) {
+  const long statements = connection_->trace().count;
+  const TDocumentoCargado result = Load(8, " \t ");
+  EXPECT_FALSE(result.Cargado);
+  EXPECT_EQ(result.Tipo, -1);
+  EXPECT_EQ(result.Formulario, "");
+  EXPECT_THAT(log_, ElementsAre("Cargando formulario : Tipo=8 Nombre= \t "));
+  EXPECT_EQ(connection_->trace().count, statements);
+  EXPECT_EQ(PelHelpers::ResultCode, 0);
+}
+
+// Every bad row ends as "not loaded", its message logged and ResultCode 1,
+// and the report keeps the template it held.
+TEST_F(TemplateLoadingTest, BadRowsAreNotLoaded) {
+  struct Case {
+    const char* name;
+    std::optional<std::string> blob;  // nullopt: no row at all
+    const char* last_line;            // what the log ends with (a part of it)
+  };
+  const std::string good = TemplateSaying("x");
+  const Case cases[] = {
+      {"Falta", std::nullopt, "No se ha podido leer el modelo del documento"},
+      {"Vacio", std::string(), "Plantilla"},
+      {"Basura", std::string("esto no es una plantilla"), "Plantilla"},
+      {"Cortada", good.substr(0, good.size() / 2), "Plantilla"},
+      {"GzipCortado", std::string("\x1f\x8b\x08\x00\x00\x00\x00\x00", 8), "Plantilla"},
+  };
+  report_.LoadFromBytes(TemplateSaying("anterior"));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.blob) AddTemplate(8, c.name, *c.blob);
+    log_.clear();
+    PelHelpers::ResultCode = 0;
+    const TDocumentoCargado result = Load(8, c.name);
+    EXPECT_FALSE(result.Cargado);
+    EXPECT_EQ(result.Tipo, -1);
+    EXPECT_EQ(PelHelpers::ResultCode, 1);
+    ASSERT_FALSE(log_.empty());
+    EXPECT_THAT(log_.back(), HasSubstr(c.last_line));
+    EXPECT_EQ(LoadedMarker(), "anterior");
+  }
+  // A NULL blob: the row exists, the template does not.
+  Execute("INSERT INTO SISTEMACFGDOCUMENTOS (TIPODOC, NOMBRE, DISENYO) VALUES (8, 'Nulo', NULL)");
+  PelHelpers::ResultCode = 0;
+  EXPECT_FALSE(Load(8, "Nulo").Cargado);
+  EXPECT_EQ(PelHelpers::ResultCode, 1);
+}
+
+TEST_F(TemplateLoadingTest, DotMatrixCodesAndCopies) {
+  const std::string dmp =
+      "<TfrxReport DotMatrixReport=\"True\" ReportOptions.InitString=\"propia\"><TfrxDMPPage Name=\"P\"/></TfrxReport>";
+  struct Case {
+    const char* dotmatrix;
+    const char* copies;
+    bool dot_matrix;
+    std::string init;
+    int tag;
+  };
+  const Case cases[] = {
+      {"0", "1", false, "propia", 1},     {"-1", "2", false, "propia", 2},
+      {"NULL", "NULL", false, "propia", 0}, {"1", "3", true, "\x1b@\x1bP", 3},
+      {"3", "1", true, "\x1b@\x1bP\x1bp\nd", 1}, {"7", "1", true, "propia", 1},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.dotmatrix);
+    const std::string name = "DMP" + std::to_string(n++);
+    AddTemplate(8, name, dmp, c.dotmatrix, c.copies);
+    ASSERT_TRUE(Load(8, name).Cargado);
+    EXPECT_EQ(report_.DotMatrixReport(), c.dot_matrix);
+    EXPECT_EQ(report_.Options().init_string, c.init);
+    EXPECT_EQ(report_.Tag(), c.tag);
+  }
+  EXPECT_EQ(std::string("\x1b@\x1bP\x1bp\nd").size(), 8u);
+  EXPECT_TRUE(report_.PrintSettings().show_dialog);  // no printer row for the user
+}
+
+TEST_F(TemplateLoadingTest, PrinterBySubstringIgnoringAsciiCase) {
+  struct Case {
+    const char* wanted;
+    int current;
+    std::string chosen;
+    int index_after;
+  };
+  const Case cases[] = {
+      {"hp", 0, "HP LaserJet 4", 1},
+      {"laser jet", 0, "Microsoft Print to PDF", 0},
+      {"", 1, "HP LaserJet 4", 1},
+      {"zzz", -1, "", -1},
+      {"ñ", 0, "Microsoft Print to PDF", 0},  // ASCII letters only: Ñ is not ñ upper-cased
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.wanted);
+    printers_ = platform::PrinterList({"Microsoft Print to PDF", "HP LaserJet 4", "Etiquetas Ñ"}, c.current);
+    log_.clear();
+    EXPECT_EQ(AsignaImpresora(Run(), c.wanted), c.chosen);
+    EXPECT_EQ(printers_.PrinterIndex(), c.index_after);
+  }
+  printers_ = platform::PrinterList({"Microsoft Print to PDF", "HP LaserJet 4"}, 0);
+  log_.clear();
+  AsignaImpresora(Run(), "hp");
+  EXPECT_THAT(log_, ElementsAre("Asignando impresora al documento", "Impresora asignada al documento : HP LaserJet 4"));
+}
+
+TEST_F(TemplateLoadingTest, PrinterOverrideBeatsTheUsersAssignment) {
+  printers_ = platform::PrinterList({"Oficina", "Almacen"}, 0);
+  PelHelpers::PrinterOverride = "almac";
+  AddTemplate(8, "Albaran", TemplateSaying("x"));
+  Execute("INSERT INTO SISTEMAUSUARIOSIMPRESORAS (USUARIO, TIPODOC, NOMBREDOC, EMPRESA, IMPRESORA, IMPRESIONDIRECTA) "
+          "VALUES ('ANA', 8, 'Albaran', 1, 'Oficina', 0)");
+  ASSERT_TRUE(Load(8, "Albaran").Cargado);
+  EXPECT_EQ(report_.PrintSettings().printer, "Almacen");
+  EXPECT_TRUE(report_.PrintSettings().show_dialog);
+}
+
+TEST_F(TemplateLoadingTest, MemoTextOnlyForTextObjects) {
+  report_.LoadFromBytes(
+      "<TfrxReport><TfrxReportPage Name=\"P\"><TfrxMemoView Name=\"M\"/><TfrxLineView Name=\"L\"/>"
+      "</TfrxReportPage></TfrxReport>");
+  AsignaTextoMemo(report_, "M", "hola");
+  AsignaTextoMemo(report_, "L", "hola");
+  AsignaTextoMemo(report_, "Nada", "hola");
+  EXPECT_EQ(report_.FindObject("M")->text, "hola");
+  EXPECT_EQ(report_.FindObject("L")->text, "");
+}
+
+}  // namespace
+}  // namespace documents
