@@ -6,7 +6,13 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
+
 #include "documents/documents_fixture.h"
+#include "platform/testing/cups_queue.h"
 
 namespace documents {
 namespace {
@@ -184,6 +190,38 @@ TEST_F(TemplateLoadingTest, PrinterOverrideBeatsTheUsersAssignment) {
   ASSERT_TRUE(Load(8, "Albaran").Cargado);
   EXPECT_EQ(report_.PrintSettings().printer, "Almacen");
   EXPECT_TRUE(report_.PrintSettings().show_dialog);
+}
+
+// A gzip-compressed template in the blob loads as the plain one does.
+TEST_F(TemplateLoadingTest, GzipCompressedBlobLoads) {
+  const std::string plain = TemplateSaying("Comprimida");
+  const std::string file = path_ + ".fr3";
+  std::ofstream(file, std::ios::binary) << plain;
+  std::string packed;
+  std::unique_ptr<FILE, int (*)(FILE*)> pipe(::popen(("gzip -c '" + file + "'").c_str(), "r"), &::pclose);
+  char buffer[4096];
+  while (size_t n = std::fread(buffer, 1, sizeof buffer, pipe.get())) packed.append(buffer, n);
+  std::filesystem::remove(file);
+  ASSERT_EQ(packed.substr(0, 2), "\x1f\x8b");
+  AddTemplate(8, "Gzip", packed);
+  EXPECT_TRUE(Load(8, "Gzip").Cargado);
+  EXPECT_EQ(LoadedMarker(), "Comprimida");
+}
+
+// The printers are the scheduler's queues: the user's printer is found in
+// them by a part of its name.
+TEST_F(TemplateLoadingTest, PrinterOfTheUsersAssignmentAmongTheSchedulersQueues) {
+  if (!platform::testing::CupsSchedulerRunning()) GTEST_SKIP() << "no CUPS scheduler running";
+  const std::string name = "PELPRINT_ALMACEN_" + std::to_string(::getpid());
+  platform::testing::CaptureQueue queue(name);
+  printers_ = platform::PrinterList::FromCups();
+  printers_.SetPrinterIndex(0);
+  AddTemplate(8, "Albaran", TemplateSaying("x"));
+  Execute("INSERT INTO SISTEMAUSUARIOSIMPRESORAS (USUARIO, TIPODOC, NOMBREDOC, EMPRESA, IMPRESORA, IMPRESIONDIRECTA) "
+          "VALUES ('ANA', 8, 'Albaran', 1, 'almacen_" + std::to_string(::getpid()) + "', 1)");
+  ASSERT_TRUE(Load(8, "Albaran").Cargado);
+  EXPECT_EQ(report_.PrintSettings().printer, name);
+  EXPECT_EQ(printers_.Printers().at(printers_.PrinterIndex()), name);
 }
 
 TEST_F(TemplateLoadingTest, MemoTextOnlyForTextObjects) {
