@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <string>
 
 #include "platform/testing/cups_queue.h"
@@ -68,6 +69,19 @@ TEST_F(PrintJobTest, MissingQueueGivesTheSchedulersMessage) {
     FAIL() << "a missing queue was accepted";
   } catch (const PrintError& e) {
     EXPECT_THAT(e.what(), HasSubstr("does not exist"));
+  }
+}
+
+TEST_F(PrintJobTest, RefusedJobGivesTheSchedulersMessage) {
+  CaptureQueue queue(QueueName("REJECT"));
+  ASSERT_EQ(std::system(("cupsreject " + queue.name() + " >/dev/null 2>&1").c_str()), 0);
+  PrintJobOptions options;
+  options.queue = queue.name();
+  try {
+    SubmitPrintJob(options, "x");
+    FAIL() << "a queue that rejects jobs took one";
+  } catch (const PrintError& e) {
+    EXPECT_THAT(e.what(), HasSubstr("not accepting"));
   }
 }
 
