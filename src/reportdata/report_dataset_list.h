@@ -11,7 +11,9 @@
 // Get by their query's component name, change statements and parameters,
 // Open, prepare and export the report, then free the list. The report must
 // outlive the list: every link the list added to the report is taken out of
-// the report before the dataset behind it is freed, on every path.
+// the report before the dataset behind it is freed, on every path. Export
+// before freeing the list: exporting reads the datasets of the preparation
+// again, and the report's prepared pages keep pointers to them.
 
 #include <memory>
 #include <string>
