@@ -138,6 +138,7 @@ struct FieldUse {
   bool joined_to_text = false;  // compared with or added to a quoted string
   std::string equals;           // a literal it is compared with by "=" (a filter's)
   bool picture = false;
+  std::string bar_type;         // the BarType of a barcode printing it
 };
 
 struct DataSetUse {
@@ -182,22 +183,28 @@ class FieldCollector {
   }
 
   void View(const report::View& view) {
+    const bool barcode = view.kind == report::ViewKind::kBarcode || view.kind == report::ViewKind::kBarcode2D;
+    const std::string bar_type = barcode ? view.barcode.type : "";
     if (!view.dataset_name.empty() && !view.data_field.empty()) {
       FieldUse& field = Dataset(view.dataset_name)->Field(view.data_field);
       if (view.kind == report::ViewKind::kPicture) field.picture = true;
+      if (barcode) field.bar_type = bar_type;
       Format(field, view.display_format.kind);
     } else {
       Dataset(view.dataset_name);
     }
-    Scan(view.text, &view.display_format);
+    Scan(view.text, &view.display_format, bar_type);
     for (const report::Highlight& highlight : view.highlights) Scan(highlight.condition);
     for (const auto& [name, value] : view.attributes) {
-      if (name == "Expression" || name == "Condition") Scan(value);
+      if (name == "Expression") Scan(value, nullptr, bar_type);
+      if (name == "Condition") Scan(value);
     }
   }
 
   // Every `DS."Field"` (also inside <...>) in an expression or memo text.
-  void Scan(const std::string& text, const report::DisplayFormat* format = nullptr) {
+  // `bar_type`: the text is a barcode's data of that BarType.
+  void Scan(const std::string& text, const report::DisplayFormat* format = nullptr,
+            const std::string& bar_type = "") {
     // A quoted string joined to the reference: 'x' + <DS."F">, <DS."F"> <> 'x'.
     // These look at 40 characters around a reference only; the references
     // themselves are found by hand, since std::regex recurses once per
@@ -208,6 +215,7 @@ class FieldCollector {
     for (const FieldReference& reference : FindFieldReferences(text)) {
       FieldUse& field = Dataset(reference.dataset)->Field(reference.field);
       if (format != nullptr) Format(field, format->kind);
+      if (!bar_type.empty()) field.bar_type = bar_type;
       const size_t start = reference.start;
       const size_t end = reference.end;
       const std::string before = text.substr(start >= 40 ? start - 40 : 0, start >= 40 ? 40 : start);
@@ -246,6 +254,28 @@ class FieldCollector {
 };
 
 }  // namespace
+
+std::string BarcodeStandIn(const std::string& bar_type, int row) {
+  const std::string type = Upper(bar_type);
+  const auto digits = [&](const std::string& prefix, size_t length) {
+    std::string number = std::to_string(row % 1000000);
+    if (prefix.size() + number.size() > length) number = number.substr(number.size() - (length - prefix.size()));
+    return prefix + std::string(length - prefix.size() - number.size(), '0') + number;
+  };
+  if (type == "BCCODEEAN13") return digits("841234", 12);
+  if (type == "BCCODEEAN8") return digits("8412", 7);
+  if (type == "BCCODEUPC_A") return digits("03600", 11);
+  if (type == "BCCODEUPC_E0" || type == "BCCODEUPC_E1") return digits("1234", 6);
+  if (type == "BCCODE128C" || type.starts_with("BCCODEEAN128") || type.starts_with("BCCODE_2_5") ||
+      type == "BCCODEMSI" || type == "BCCODEPOSTNET" || type == "BCCODECODABAR") {
+    return digits("1000", 12);
+  }
+  if (type == "BCCODEQR" || type == "BCCODEDATAMATRIX" || type == "BCCODEPDF417" || type == "BCCODEAZTEC") {
+    return "https://example.com/doc?n=" + std::to_string(row);
+  }
+  // Code 39, 93 and 128 in every subset print capitals and digits.
+  return digits("ALB-", 10);
+}
 
 std::vector<NamedDataSet> ReadJsonData(const std::string& json_text) {
   // Each row object is converted as soon as it is parsed and left out of
@@ -347,6 +377,8 @@ std::vector<NamedDataSet> SyntheticData(const report::ReportModel& model, int ro
                                                         : KindFromName(field.name);
         if (field.picture) {
           values.emplace_back(std::monostate{});
+        } else if (!field.bar_type.empty()) {
+          values.emplace_back(BarcodeStandIn(field.bar_type, row));
         } else if (!field.equals.empty() && row % 2 == 1) {
           // Odd rows pass a filter such as <DS."COUNTRY"> = 'Canada'.
           values.emplace_back(field.equals);

@@ -26,12 +26,17 @@ struct NamedDataSet {
 // Throws std::runtime_error naming the file or the dataset at fault.
 std::vector<NamedDataSet> ReadJsonData(const std::string& json_text);
 
+// A stand-in value for a field a barcode of `bar_type` prints on synthetic
+// row `row`: one its symbology encodes (digits of the right length for EAN
+// and UPC, pairs of digits for Code 128 C), so that the code drawn is real.
+std::string BarcodeStandIn(const std::string& bar_type, int row);
+
 // Datasets for every dataset and field `model` names (bands' and views'
 // DataSetName and DataField, `DS."Field"` references in texts, conditions,
 // filters and the script), with `rows` rows each. Values follow what uses
 // the field: numbers under a numeric display format or with a numeric-
 // sounding name, dates under a date format or with a date-sounding name,
-// text otherwise.
+// text otherwise; a field a barcode prints gets BarcodeStandIn values.
 std::vector<NamedDataSet> SyntheticData(const report::ReportModel& model, int rows);
 
 }  // namespace render

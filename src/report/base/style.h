@@ -99,6 +99,36 @@ struct Picture {
   bool empty() const { return !bytes || bytes->empty(); }
 };
 
+// How a barcode or a 2D code is drawn. `type` is the template's BarType
+// ("bcCodeEAN13", "bcCodeQR"); the painter knows which it can draw.
+struct BarcodeStyle {
+  std::string type;
+  bool two_d = false;         // a 2D code: square modules, scaled alike
+  bool calc_checksum = false; // add the symbology's optional check character
+  bool show_text = true;      // the human-readable text under the bars (1D)
+  Font font;                  // of that text
+  int rotation = 0;           // degrees counter-clockwise: 0, 90, 180, 270
+  double zoom = 1;            // module width in px (1D) or module multiplier (2D)
+  double wide_bar_ratio = 2;  // codes with two bar widths (Code 39, 2 of 5)
+  bool auto_size = true;      // draw at its natural size; false: fill the box
+  HAlign halign = HAlign::kLeft;
+  int error_level = 0;        // QR: 0 L, 1 M, 2 Q, 3 H
+  double pixel_size = 0;      // 2D: px per module, 0 the symbology's default
+  int quiet_zone = -1;        // 2D: modules of white around the code, -1 default
+  Color color;                // bars
+  bool operator==(const BarcodeStyle&) const = default;
+};
+
+enum class CheckMark { kNone, kCross, kCheck, kLineCross, kPlus, kMinus };
+
+struct CheckBoxStyle {
+  bool checked = true;  // Checked: when there is no expression or field
+  CheckMark check_mark = CheckMark::kCheck;
+  CheckMark uncheck_mark = CheckMark::kNone;
+  Color check_color;    // CheckColor, black
+  bool operator==(const CheckBoxStyle&) const = default;
+};
+
 enum class ShapeKind { kRectangle, kRoundRectangle, kEllipse, kTriangle, kDiamond, kDiagonal1, kDiagonal2 };
 
 enum class Orientation { kPortrait, kLandscape };

@@ -52,10 +52,23 @@ struct PictureItem {
   bool center = false;
   bool keep_aspect_ratio = true;
   bool transparent = false;
+  Color transparent_color = Color::None();  // with `transparent`: pixels of it are clear
 };
 
-// The seam for object kinds painted by later stages (barcodes, check boxes,
-// gradients, rich text, charts, cross-tabs): `class_name` says what it is,
+// A barcode or 2D code of `data`, drawn inside the item's box.
+struct BarcodeItem {
+  std::string data;
+  BarcodeStyle style;
+};
+
+// A check box's mark, centred in the item's box.
+struct CheckBoxItem {
+  bool checked = false;
+  CheckBoxStyle style;
+};
+
+// The seam for object kinds painted by later stages (rich text, charts,
+// cross-tabs): `class_name` says what it is,
 // `text` is the evaluated content (barcode data, check state...) and
 // `properties` the object's attributes as read from the template.
 struct CustomItem {
@@ -67,7 +80,8 @@ struct CustomItem {
 // An item with only its frame and fill (bands' frames, empty objects).
 struct RectItem {};
 
-using ItemContent = std::variant<RectItem, TextItem, LineItem, ShapeItem, PictureItem, CustomItem>;
+using ItemContent =
+    std::variant<RectItem, TextItem, LineItem, ShapeItem, PictureItem, CustomItem, BarcodeItem, CheckBoxItem>;
 
 struct Item {
   std::string name;  // the template object's name, for diagnostics and tests

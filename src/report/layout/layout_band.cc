@@ -2,6 +2,8 @@
 // shifting, pictures, subreports.
 
 #include <algorithm>
+#include <cctype>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -32,6 +34,22 @@ std::string NormalizeBreaks(std::string text) {
 bool HasVisibleBox(const Item& item) {
   return item.frame.typ != 0 || item.frame.drop_shadow || !item.fill.back.none ||
          item.fill.kind != FillKind::kBrush;
+}
+
+// A check box bound to an expression or a field is checked by a true
+// boolean, a number other than 0 or a yes-like text.
+bool IsCheckedText(const std::string& text) {
+  std::string t;
+  for (char c : text) {
+    if (c != ' ') t += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  }
+  if (t.empty()) return false;
+  for (const char* yes : {"true", "t", "yes", "y", "s", "si", "s\xc3\xad", "x", "on"}) {
+    if (t == yes) return true;
+  }
+  char* end = nullptr;
+  const double number = std::strtod(t.c_str(), &end);
+  return end != t.c_str() && *end == '\0' && number != 0;
 }
 
 bool Overlaps(double a_left, double a_width, double b_left, double b_width) {
@@ -257,6 +275,7 @@ bool Engine::BuildEntry(const Band& band, const View& view, Entry& e) {
       picture.center = view.center;
       picture.keep_aspect_ratio = view.keep_aspect_ratio;
       picture.transparent = view.transparent;
+      picture.transparent_color = view.transparent_color;
       if (picture.picture.empty() && !HasVisibleBox(item)) e.emit = false;
       item.content = std::move(picture);
       return true;
@@ -268,6 +287,20 @@ bool Engine::BuildEntry(const Band& band, const View& view, Entry& e) {
       e.emit = false;
       return true;
     }
+    case ViewKind::kBarcode:
+    case ViewKind::kBarcode2D:
+      item.content = BarcodeItem{CustomText(view), view.barcode};
+      return true;
+    case ViewKind::kCheckBox: {
+      const std::string* expression = view.Attribute("Expression");
+      const bool bound = (expression && !expression->empty()) ||
+                         (!view.data_field.empty() && !view.dataset_name.empty());
+      item.content = CheckBoxItem{bound ? IsCheckedText(CustomText(view)) : view.check_box.checked, view.check_box};
+      return true;
+    }
+    case ViewKind::kGradient:
+      item.content = RectItem{};  // the gradient is the item's fill
+      return true;
     default: {
       CustomItem custom;
       custom.class_name = view.class_name;

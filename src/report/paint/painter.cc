@@ -2,9 +2,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <numbers>
+#include <set>
 #include <vector>
 
+#include "report/paint/barcode_painter.h"
+#include "report/paint/check_box_painter.h"
 #include "report/paint/picture_decoder.h"
 
 namespace report {
@@ -246,17 +250,57 @@ void ShapePath(cairo_t* cr, const Box& b, const ShapeItem& shape) {
 
 void PaintShape(cairo_t* cr, const Item& item, const ShapeItem& shape) {
   const bool closed = shape.shape != ShapeKind::kDiagonal1 && shape.shape != ShapeKind::kDiagonal2;
-  if (closed && item.fill.kind == FillKind::kBrush && Visible(item.fill.back) &&
-      item.fill.brush_style != 1) {
-    SetSourceColor(cr, item.fill.back);
+  const Fill& fill = item.fill;
+  const bool plain = fill.kind == FillKind::kBrush && fill.brush_style == 0;
+  if (closed && plain && Visible(fill.back)) {
+    SetSourceColor(cr, fill.back);
     ShapePath(cr, item.box, shape);
     cairo_fill(cr);
+  } else if (closed && !plain) {
+    // Hatches, gradients and glass fill the shape's outline.
+    cairo_save(cr);
+    ShapePath(cr, item.box, shape);
+    cairo_clip(cr);
+    PaintFill(cr, item.box, fill);
+    cairo_restore(cr);
   }
   if (Visible(shape.pen.color) && shape.pen.width > 0) {
     SetPen(cr, shape.pen);
     ShapePath(cr, item.box, shape);
     cairo_stroke(cr);
   }
+}
+
+// A copy of `image` in which pixels of `clear` are transparent; a JPEG's
+// compression moves colours a little, so there near ones count too.
+CairoSurfacePtr WithClearColour(cairo_surface_t* image, const Color& clear, bool lossy) {
+  const int width = cairo_image_surface_get_width(image), height = cairo_image_surface_get_height(image);
+  CairoSurfacePtr out(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height));
+  if (cairo_surface_status(out.get()) != CAIRO_STATUS_SUCCESS) return nullptr;
+  {
+    CairoPtr cr(cairo_create(out.get()));
+    cairo_set_source_surface(cr.get(), image, 0, 0);
+    cairo_set_operator(cr.get(), CAIRO_OPERATOR_SOURCE);
+    cairo_paint(cr.get());
+  }
+  cairo_surface_flush(out.get());
+  const int tolerance = lossy ? 12 : 0;
+  unsigned char* data = cairo_image_surface_get_data(out.get());
+  const int stride = cairo_image_surface_get_stride(out.get());
+  for (int y = 0; y < height; ++y) {
+    auto* row = reinterpret_cast<uint32_t*>(data + static_cast<ptrdiff_t>(y) * stride);
+    for (int x = 0; x < width; ++x) {
+      const uint32_t p = row[x];
+      if ((p >> 24) != 0xFF) continue;  // only opaque pixels can carry the colour exactly
+      const int r = (p >> 16) & 0xFF, g = (p >> 8) & 0xFF, b = p & 0xFF;
+      if (std::abs(r - clear.r) <= tolerance && std::abs(g - clear.g) <= tolerance &&
+          std::abs(b - clear.b) <= tolerance) {
+        row[x] = 0;
+      }
+    }
+  }
+  cairo_surface_mark_dirty(out.get());
+  return out;
 }
 
 }  // namespace
@@ -294,7 +338,7 @@ void PagePainter::Paint(cairo_t* cr, const DocumentPage& page) {
   cairo_fill(cr);
   if (options_.background && !page.background.empty()) {
     PictureItem background{page.background, true, false, false, false};
-    PaintPicture(cr, Box{0, 0, page.width, page.height}, background);
+    PaintPicture(cr, Box{0, 0, page.width, page.height}, background, "fondo de página");
   }
   for (const Item& item : page.items) PaintItem(cr, item);
   cairo_restore(cr);
@@ -313,7 +357,11 @@ void PagePainter::PaintItem(cairo_t* cr, const Item& item) {
   } else if (const auto* shape = std::get_if<ShapeItem>(&item.content)) {
     PaintShape(cr, item, *shape);
   } else if (const auto* picture = std::get_if<PictureItem>(&item.content)) {
-    PaintPicture(cr, item.box, *picture);
+    PaintPicture(cr, item.box, *picture, item.name);
+  } else if (const auto* barcode = std::get_if<BarcodeItem>(&item.content)) {
+    PaintBarcode(cr, item, *barcode, text_);
+  } else if (const auto* check_box = std::get_if<CheckBoxItem>(&item.content)) {
+    PaintCheckBox(cr, item.box, *check_box);
   } else if (const auto* custom = std::get_if<CustomItem>(&item.content)) {
     const auto& painters = options_.custom_painters;
     if (auto it = painters.find(custom->class_name); it != painters.end()) {
@@ -359,13 +407,73 @@ void PagePainter::PaintText(cairo_t* cr, const Item& item, const TextItem& text)
   SetSourceColor(cr, style.font.color);
   cairo_move_to(cr, x, y);
   pango_cairo_show_layout(cr, layout.get());
+  if (style.underlines) PaintUnderlines(cr, layout.get(), style, area, y, item.frame.bottom);
   cairo_restore(cr);
+  if (pango_layout_get_unknown_glyphs_count(layout.get()) > 0) NoteMissingGlyphs(item.name, layout.get());
 }
 
-CairoSurfacePtr PagePainter::DecodedPicture(const Picture& picture) {
-  auto it = pictures_.find(picture.bytes.get());
+// A rule under every line of the text, continued at the same pitch down to
+// the bottom of the text area, as lined paper; drawn with the bottom
+// frame line's pen. The context is in the text's own frame.
+void PagePainter::PaintUnderlines(cairo_t* cr, PangoLayout* layout, const TextStyle& style, const TextArea& area,
+                                  double top, const FrameLine& pen) {
+  FrameLine rule = pen;
+  if (rule.color.none) rule.color = Color{};
+  SetPen(cr, rule);
+  double y = top, pitch = 0;
+  PangoLayoutIter* iter = pango_layout_get_iter(layout);
+  do {
+    PangoRectangle logical;
+    pango_layout_iter_get_line_extents(iter, nullptr, &logical);
+    pitch = static_cast<double>(logical.height) / PANGO_SCALE + style.line_spacing;
+    y = top + static_cast<double>(logical.y + logical.height) / PANGO_SCALE;
+    cairo_move_to(cr, style.gap_x, y);
+    cairo_line_to(cr, style.gap_x + area.width, y);
+  } while (pango_layout_iter_next_line(iter));
+  pango_layout_iter_free(iter);
+  if (pitch > 0.5) {
+    for (y += pitch; y <= style.gap_y + area.height; y += pitch) {
+      cairo_move_to(cr, style.gap_x, y);
+      cairo_line_to(cr, style.gap_x + area.width, y);
+    }
+  }
+  cairo_stroke(cr);
+}
+
+// Names each character of `layout` that no installed font draws (pango
+// shows it as a box), once per object and character.
+void PagePainter::NoteMissingGlyphs(const std::string& object, PangoLayout* layout) {
+  const char* text = pango_layout_get_text(layout);
+  std::set<std::string> missing;
+  PangoLayoutIter* iter = pango_layout_get_iter(layout);
+  do {
+    PangoLayoutRun* run = pango_layout_iter_get_run_readonly(iter);
+    if (!run) continue;
+    const PangoGlyphString* glyphs = run->glyphs;
+    for (int i = 0; i < glyphs->num_glyphs; ++i) {
+      if (!(glyphs->glyphs[i].glyph & PANGO_GLYPH_UNKNOWN_FLAG)) continue;
+      const char* at = text + run->item->offset + glyphs->log_clusters[i];
+      const char* next = g_utf8_next_char(at);
+      missing.insert(std::string(at, next));
+    }
+  } while (pango_layout_iter_next_run(iter));
+  pango_layout_iter_free(iter);
+  for (const std::string& character : missing) {
+    char code[16];
+    std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(g_utf8_get_char(character.c_str())));
+    text_.Note("el objeto \"" + object + "\" tiene un carácter que ninguna fuente instalada dibuja: \"" +
+               character + "\" (" + code + ")");
+  }
+}
+
+CairoSurfacePtr PagePainter::DecodedPicture(const Picture& picture, const Color& clear) {
+  const long key_colour = clear.none ? -1 : (clear.r << 16 | clear.g << 8 | clear.b);
+  const PictureKey key{picture.bytes.get(), key_colour};
+  auto it = pictures_.find(key);
   if (it == pictures_.end()) {
-    it = pictures_.emplace(picture.bytes.get(), CachedPicture{picture.bytes, DecodePicture(*picture.bytes)}).first;
+    CairoSurfacePtr decoded = DecodePicture(*picture.bytes);
+    if (decoded && !clear.none) decoded = WithClearColour(decoded.get(), clear, picture.format == ImageFormat::kJpeg);
+    it = pictures_.emplace(key, CachedPicture{picture.bytes, std::move(decoded)}).first;
   }
   CachedPicture& cached = it->second;
   cairo_surface_t* image = cached.surface.get();
@@ -385,9 +493,13 @@ CairoSurfacePtr PagePainter::DecodedPicture(const Picture& picture) {
   return twin;
 }
 
-void PagePainter::PaintPicture(cairo_t* cr, const Box& box, const PictureItem& item) {
+void PagePainter::PaintPicture(cairo_t* cr, const Box& box, const PictureItem& item, const std::string& name) {
   if (item.picture.empty() || box.width <= 0 || box.height <= 0) return;
-  const CairoSurfacePtr picture = DecodedPicture(item.picture);
+  if (item.picture.format == ImageFormat::kEmf) {
+    text_.Note("el objeto \"" + name + "\" tiene un metarchivo (WMF o EMF), que no se puede dibujar");
+    return;
+  }
+  const CairoSurfacePtr picture = DecodedPicture(item.picture, item.transparent ? item.transparent_color : Color::None());
   if (!picture) return;
   cairo_surface_t* image = picture.get();
   const double image_w = cairo_image_surface_get_width(image);

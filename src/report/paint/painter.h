@@ -42,8 +42,13 @@ class PagePainter {
  private:
   void PaintItem(cairo_t* cr, const Item& item);
   void PaintText(cairo_t* cr, const Item& item, const TextItem& text);
-  void PaintPicture(cairo_t* cr, const Box& box, const PictureItem& picture);
-  CairoSurfacePtr DecodedPicture(const Picture& picture);
+  void PaintUnderlines(cairo_t* cr, PangoLayout* layout, const TextStyle& style, const TextArea& area, double top,
+                       const FrameLine& pen);
+  void NoteMissingGlyphs(const std::string& object, PangoLayout* layout);
+  void PaintPicture(cairo_t* cr, const Box& box, const PictureItem& picture, const std::string& name);
+  // The picture decoded, with pixels of `clear` made transparent unless it
+  // is none.
+  CairoSurfacePtr DecodedPicture(const Picture& picture, const Color& clear);
 
   PaintOptions options_;
   PangoText& text_;
@@ -58,7 +63,8 @@ class PagePainter {
     CairoSurfacePtr surface;  // null: not decodable
     long last_page = -1;      // the page it was last painted on
   };
-  std::map<const std::string*, CachedPicture> pictures_;
+  using PictureKey = std::pair<const std::string*, long>;  // bytes, clear colour or -1
+  std::map<PictureKey, CachedPicture> pictures_;
   long page_serial_ = 0;
 };
 

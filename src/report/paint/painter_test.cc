@@ -375,6 +375,159 @@ TEST(FontMapperTest, ReportsWhatFontconfigSubstitutes) {
 
 // Custom painters belong to the painter they are given to: two painters in
 // one process, one with a painter for a kind and one without.
+TEST(PagePainterTest, CheckBoxesDrawTheMarkOfTheirState) {
+  constexpr uint32_t kRed = 0xFF0000;
+  struct Case {
+    const char* what;
+    bool checked;
+    CheckMark check, uncheck;
+    bool centre, top_middle, corner;  // inked at the box's centre, top middle, top left corner
+  };
+  const Case cases[] = {
+      {"checked tick", true, CheckMark::kCheck, CheckMark::kNone, false, false, false},
+      {"checked cross", true, CheckMark::kCross, CheckMark::kNone, true, false, false},
+      {"checked plus", true, CheckMark::kPlus, CheckMark::kNone, true, true, false},
+      {"checked line cross", true, CheckMark::kLineCross, CheckMark::kNone, true, false, true},
+      {"unchecked and empty", false, CheckMark::kCheck, CheckMark::kNone, false, false, false},
+      {"unchecked minus", false, CheckMark::kCheck, CheckMark::kMinus, true, false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Item item;
+    item.box = {100, 50, 60, 60};
+    CheckBoxItem check_box{c.checked, CheckBoxStyle{}};
+    check_box.style.check_mark = c.check;
+    check_box.style.uncheck_mark = c.uncheck;
+    check_box.style.check_color = Color::Rgb(255, 0, 0);
+    item.content = check_box;
+    const Canvas canvas(Page(item));
+    EXPECT_EQ(canvas.Pixel(130, 80) == kRed, c.centre);
+    EXPECT_EQ(canvas.Pixel(130, 59) == kRed, c.top_middle);
+    EXPECT_EQ(canvas.Pixel(101, 51) == kRed, c.corner);
+    const Canvas::Ink ink = canvas.AllInk();
+    const bool marked = c.checked || c.uncheck != CheckMark::kNone;
+    EXPECT_EQ(!ink.empty(), marked);
+    if (marked) {  // inside the box
+      EXPECT_GE(ink.left, 100);
+      EXPECT_LE(ink.right, 160);
+      EXPECT_GE(ink.top, 50);
+      EXPECT_LE(ink.bottom, 110);
+    }
+  }
+}
+
+TEST(PagePainterTest, GradientAndGlassFillTheShapesOutline) {
+  Item ellipse;
+  ellipse.box = {50, 50, 200, 100};
+  ellipse.fill.kind = FillKind::kGradient;
+  ellipse.fill.gradient_start = Color::Rgb(255, 0, 0);
+  ellipse.fill.gradient_end = Color::Rgb(0, 0, 255);
+  ellipse.fill.gradient_style = 0;  // start colour on the left
+  ellipse.content = ShapeItem{ShapeKind::kEllipse, 0, FrameLine{Color::None(), 1, LineStyle::kSolid}};
+  const Canvas gradient(Page(ellipse));
+  EXPECT_PRED2(Near, gradient.Pixel(56, 100), 0xF80007u);  // near the left end
+  EXPECT_PRED2(Near, gradient.Pixel(244, 100), 0x0700F8u);
+  EXPECT_EQ(gradient.Pixel(55, 55), kWhite);  // the box's corner lies outside the ellipse
+
+  Item glass = ellipse;
+  glass.fill.kind = FillKind::kGlass;
+  glass.fill.glass_color = Color::Rgb(0, 0, 200);
+  glass.fill.glass_blend = 0.5;
+  const Canvas glassy(Page(glass));
+  EXPECT_PRED2(Near, glassy.Pixel(150, 130), 0x0000C8u);  // lower half: the colour
+  EXPECT_PRED2(Near, glassy.Pixel(150, 70), 0x7F7FE3u);   // upper half: lightened by half
+  EXPECT_EQ(glassy.Pixel(55, 55), kWhite);
+}
+
+TEST(PagePainterTest, TransparentPicturesLetTheirTransparentColourThrough) {
+  // TinyBmp's top right quarter is green; the box behind it is yellow.
+  Item picture = PictureBox({50, 50, 100, 100}, TinyBmp(), false, false);
+  picture.fill.back = Color::Rgb(255, 255, 0);
+  auto& content = std::get<PictureItem>(picture.content);
+  content.transparent_color = Color::Rgb(0, 255, 0);
+  const Canvas opaque(Page(picture));  // the colour alone does nothing
+  EXPECT_PRED2(Near, opaque.Pixel(125, 75), 0x00FF00u);
+  content.transparent = true;
+  const Canvas clear(Page(picture));
+  EXPECT_PRED2(Near, clear.Pixel(125, 75), 0xFFFF00u);
+  EXPECT_PRED2(Near, clear.Pixel(75, 75), 0xFF0000u);  // other colours stay
+}
+
+TEST(PagePainterTest, UnderlinesRuleEveryLineDownToTheBottomOfTheBox) {
+  TextStyle style;
+  style.underlines = true;
+  Item memo = TextBox({20, 20, 200, 100}, "Una línea", style);
+  memo.frame.bottom.color = Color::Rgb(0, 0, 255);
+  const Canvas canvas(Page(memo));
+  // Where a blue rule across the box starts (a rule may tint two rows).
+  const auto blue = [&](int x, int y) { return canvas.Pixel(x, y) != kWhite && (canvas.Pixel(x, y) & 0xFF) == 0xFF; };
+  std::vector<int> rules;
+  for (int y = 20; y < 120; ++y) {
+    if (blue(200, y) && blue(30, y) && !blue(200, y - 1)) rules.push_back(y);
+  }
+  ASSERT_GE(rules.size(), 5u);  // one under the text, the rest as ruled paper
+  EXPECT_LT(rules.front(), 40);
+  const int pitch = rules[1] - rules[0];
+  EXPECT_GT(pitch, 12);
+  EXPECT_NEAR(rules[2] - rules[1], pitch, 1);
+}
+
+TEST(PagePainterTest, ParagraphGapIndentsTheFirstLineOfEachParagraph) {
+  TextStyle style;
+  const Canvas plain(Page(TextBox({20, 20, 260, 100}, "Primera\nSegunda", style)));
+  style.paragraph_gap = 30;
+  const Canvas indented(Page(TextBox({20, 20, 260, 100}, "Primera\nSegunda", style)));
+  const Canvas::Ink first = plain.InkIn(0, 20, 300, 36), second = plain.InkIn(0, 37, 300, 54);
+  EXPECT_NEAR(indented.InkIn(0, 20, 300, 36).left - first.left, 30, 1);
+  EXPECT_NEAR(indented.InkIn(0, 37, 300, 54).left - second.left, 30, 1);
+}
+
+TEST(PagePainterTest, DataMatrixDrawsSquareModulesInItsBox) {
+  Item item;
+  item.name = "Matrix";
+  item.box = {50, 50, 120, 120};
+  BarcodeItem code;
+  code.data = "ALB-000123";
+  code.style.type = "bcCodeDataMatrix";
+  code.style.two_d = true;
+  code.style.pixel_size = 4;
+  item.content = code;
+  const Canvas canvas(Page(item));
+  const Canvas::Ink ink = canvas.AllInk();
+  ASSERT_FALSE(ink.empty());
+  EXPECT_EQ(ink.width(), ink.height());
+  EXPECT_EQ(ink.width() % 4, 0);  // whole modules of 4 px
+  EXPECT_GE(ink.left, 50);
+  EXPECT_LE(ink.right, 170);
+  // The finder pattern: a solid left edge and bottom row.
+  for (int y = ink.top + 4; y <= ink.bottom; y += 4) EXPECT_EQ(canvas.Pixel(ink.left + 1, y), 0u) << y;
+  for (int x = ink.left; x <= ink.right; x += 4) EXPECT_EQ(canvas.Pixel(x + 1, ink.bottom - 1), 0u) << x;
+}
+
+// Painting with a pango set-up the test can read the notes of.
+std::vector<std::string> NotesOf(const DocumentPage& page) {
+  CairoSurfacePtr surface(cairo_image_surface_create(CAIRO_FORMAT_RGB24, 300, 200));
+  CairoPtr cr(cairo_create(surface.get()));
+  PangoText text;
+  PagePainter(PaintOptions{}, text).Paint(cr.get(), page);
+  return text.notes();
+}
+
+TEST(PagePainterTest, NotesWhatNoInstalledFontOrDecoderCanDraw) {
+  // Cyrillic, Greek and CJK have fonts here.
+  EXPECT_THAT(NotesOf(Page(TextBox({10, 10, 280, 40}, "Привет, Γειά σου, 你好, 宋体"))), ::testing::IsEmpty());
+  Item hieroglyph = TextBox({10, 10, 280, 40}, "Sello \xF0\x93\x80\x80");
+  hieroglyph.name = "Memo7";
+  EXPECT_THAT(NotesOf(Page(hieroglyph)),
+              ElementsAre("el objeto \"Memo7\" tiene un carácter que ninguna fuente instalada dibuja: "
+                          "\"\xF0\x93\x80\x80\" (U+13000)"));
+  Item metafile = PictureBox({10, 10, 100, 100}, std::string(64, '\0'), false, false);
+  metafile.name = "Logo";
+  std::get<PictureItem>(metafile.content).picture.format = ImageFormat::kEmf;
+  EXPECT_THAT(NotesOf(Page(metafile)),
+              ElementsAre("el objeto \"Logo\" tiene un metarchivo (WMF o EMF), que no se puede dibujar"));
+}
+
 TEST(PagePainterTest, CustomPaintersComeWithTheOptions) {
   Item item;
   item.name = "Codigo";

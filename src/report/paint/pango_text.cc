@@ -3,6 +3,7 @@
 #include <glib.h>
 
 #include <algorithm>
+#include <iostream>
 
 #include "report/paint/pango_markup.h"
 
@@ -102,6 +103,10 @@ PangoLayoutPtr PangoText::Layout(std::string_view raw_text, const TextStyle& sty
 
   pango_layout_set_alignment(layout.get(), AlignmentOf(style.halign));
   pango_layout_set_spacing(layout.get(), static_cast<int>(style.line_spacing * PANGO_SCALE));
+  // The first line of every paragraph is indented by the paragraph gap.
+  if (style.paragraph_gap != 0) {
+    pango_layout_set_indent(layout.get(), static_cast<int>(style.paragraph_gap * PANGO_SCALE));
+  }
   if (style.word_wrap) {
     pango_layout_set_width(layout.get(), static_cast<int>(std::max(0.0, area_width) * PANGO_SCALE));
     pango_layout_set_wrap(layout.get(), PANGO_WRAP_WORD_CHAR);
@@ -112,6 +117,13 @@ PangoLayoutPtr PangoText::Layout(std::string_view raw_text, const TextStyle& sty
     pango_layout_set_width(layout.get(), -1);
   }
   return layout;
+}
+
+void PangoText::Note(const std::string& line) {
+  constexpr size_t kMaxNotes = 200;
+  if (noted_.size() >= kMaxNotes || !noted_.insert(line).second) return;
+  notes_.push_back(line);
+  std::cerr << "aviso: " << line << "\n";
 }
 
 PangoText::Extents PangoText::Measure(PangoLayout* layout) {

@@ -10,8 +10,10 @@
 
 #include <pango/pangocairo.h>
 
+#include <set>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "report/paint/fonts.h"
 #include "report/base/style.h"
@@ -54,10 +56,19 @@ class PangoText {
 
   FontMapper& fonts() { return fonts_; }
 
+  // What a page could not show as its template asks (a metafile picture,
+  // characters no installed font draws), one line naming the object, in the
+  // order met. Each distinct line is kept once and written to standard
+  // error when first met, so that no run prints such a gap silently.
+  void Note(const std::string& line);
+  const std::vector<std::string>& notes() const { return notes_; }
+
  private:
   PangoFontMapPtr font_map_;
   PangoContextPtr context_;
   FontMapper fonts_;
+  std::vector<std::string> notes_;
+  std::set<std::string> noted_;
 };
 
 }  // namespace report

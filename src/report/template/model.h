@@ -100,6 +100,11 @@ struct View {
   bool center = false;
   bool keep_aspect_ratio = true;
   bool transparent = false;
+  Color transparent_color = Color::None();  // TransparentColor; none: the picture's alpha
+
+  // Barcodes and check boxes.
+  BarcodeStyle barcode;
+  CheckBoxStyle check_box;
 
   // Subreports: the name of the page laid out inside this view.
   std::string subreport_page;

@@ -1,10 +1,12 @@
 #include "report/template/template_reader.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdint>
 #include <optional>
 #include <pugixml.hpp>
 
+#include "platform/codepage.h"
 #include "report/template/template_element.h"
 #include "report/template/template_parts.h"
 #include "report/template/template_source.h"
@@ -306,6 +308,9 @@ class Reader {
     ReadHighlights(e, view);
     ReadLineAndShape(e, view);
     if (view.kind == ViewKind::kPicture) ReadPicture(e, view);
+    if (view.kind == ViewKind::kBarcode || view.kind == ViewKind::kBarcode2D) ReadBarcode(e, view);
+    if (view.kind == ViewKind::kCheckBox) ReadCheckBox(e, view);
+    if (view.kind == ViewKind::kGradient) ReadGradient(e, view);
     view.subreport_page = e.Text("Page");
     view.print_on_parent = e.Bool("PrintOnParent", false);
     view.attributes = std::move(e.attributes());
@@ -428,6 +433,92 @@ class Reader {
     view.center = e.Bool("Center", false);
     view.keep_aspect_ratio = e.Bool("KeepAspectRatio", true);
     view.transparent = e.Bool("Transparent", false);
+    view.transparent_color = e.ColorValue("TransparentColor", Color::None());
+  }
+
+  // Barcodes of both kinds. The old QR object (TfrxQRcode) keeps its
+  // module size and margin under CodeParams; 2D views keep the text they
+  // were designed with as UTF-16 in HexData.
+  static void ReadBarcode(const Element& e, View& view) {
+    BarcodeStyle& b = view.barcode;
+    b.two_d = view.kind == ViewKind::kBarcode2D;
+    b.type = e.Text("BarType", b.two_d ? "bcCodeQR" : "bcCode39");
+    b.calc_checksum = e.Bool("CalcCheckSum", false);
+    b.show_text = e.Bool("ShowText", !b.two_d);
+    b.font = view.style.font;
+    b.rotation = ((e.Integer("Rotation", 0, -36000, 36000) % 360) + 360) % 360;
+    b.zoom = e.Number("Zoom", 1, 0.01, 100);
+    b.wide_bar_ratio = e.Number("WideBarRatio", 2, 1, 10);
+    b.auto_size = e.Bool("AutoSize", true);
+    b.halign = view.style.halign;
+    static constexpr std::pair<const char*, int> levels[] = {
+        {"ecL", 0}, {"ecM", 1}, {"ecQ", 2}, {"ecH", 3}};
+    b.error_level = e.Enum("BarProperties.ErrorLevels", 0, levels);
+    b.pixel_size = e.Number("BarProperties.PixelSize", e.Number("CodeParams.PixelSize", 0, 0, 100), 0, 100);
+    b.quiet_zone = e.Integer("BarProperties.QuietZone", e.Integer("CodeParams.Margin", -1, -1, 100), -1, 100);
+    b.color = e.ColorValue("Font.Color", Color{});
+    if (b.color.none) b.color = Color{};
+    if (b.two_d && view.text.empty()) {
+      if (const std::string* hex = e.Get("HexData")) view.text = Utf16HexText(e, *hex);
+    }
+  }
+
+  // UTF-16LE code units written as hex digits ("31003200" is "12").
+  static std::string Utf16HexText(const Element& e, const std::string& hex) {
+    if (hex.size() % 4 != 0) e.Bad("HexData", hex, "no es texto UTF-16 en hexadecimal");
+    std::u16string units;
+    for (size_t i = 0; i < hex.size(); i += 4) {
+      unsigned value = 0;
+      for (size_t k : {2u, 3u, 0u, 1u}) {
+        const char c = hex[i + k];
+        const int digit = std::isdigit(static_cast<unsigned char>(c)) ? c - '0'
+                          : (c >= 'A' && c <= 'F')                     ? c - 'A' + 10
+                          : (c >= 'a' && c <= 'f')                     ? c - 'a' + 10
+                                                                       : -1;
+        if (digit < 0) e.Bad("HexData", hex, "no es texto UTF-16 en hexadecimal");
+        value = value * 16 + static_cast<unsigned>(digit);
+      }
+      units.push_back(static_cast<char16_t>(value));
+    }
+    std::string text;
+    for (size_t i = 0; i < units.size(); ++i) {
+      uint32_t code = units[i];
+      if (code >= 0xD800 && code < 0xDC00 && i + 1 < units.size() && units[i + 1] >= 0xDC00 && units[i + 1] < 0xE000) {
+        code = 0x10000 + ((code - 0xD800) << 10) + (units[++i] - 0xDC00);
+      }
+      if (code == 0) break;
+      platform::AppendUtf8(text, code);
+    }
+    return text;
+  }
+
+  static void ReadCheckBox(const Element& e, View& view) {
+    CheckBoxStyle& c = view.check_box;
+    c.checked = e.Bool("Checked", true);
+    static constexpr std::pair<const char*, CheckMark> checks[] = {
+        {"csCross", CheckMark::kCross}, {"csCheck", CheckMark::kCheck},
+        {"csLineCross", CheckMark::kLineCross}, {"csPlus", CheckMark::kPlus}};
+    static constexpr std::pair<const char*, CheckMark> unchecks[] = {
+        {"usEmpty", CheckMark::kNone}, {"usCross", CheckMark::kCross},
+        {"usLineCross", CheckMark::kLineCross}, {"usMinus", CheckMark::kMinus}};
+    c.check_mark = e.Enum("CheckStyle", CheckMark::kCheck, checks);
+    c.uncheck_mark = e.Enum("UncheckStyle", CheckMark::kNone, unchecks);
+    c.check_color = e.ColorValue("CheckColor", Color{});
+  }
+
+  // A gradient view is a box filled with its gradient. Templates of older
+  // designers give the first colour as Color, newer ones as BeginColor.
+  static void ReadGradient(const Element& e, View& view) {
+    Fill& fill = view.fill;
+    fill.kind = FillKind::kGradient;
+    Color begin = e.ColorValue("Color", Color::Rgb(255, 255, 255));
+    if (begin.none) begin = Color::Rgb(255, 255, 255);
+    fill.gradient_start = e.ColorValue("BeginColor", begin);
+    fill.gradient_end = e.ColorValue("EndColor", Color::Rgb(128, 128, 128));
+    static constexpr std::pair<const char*, int> styles[] = {
+        {"gsHorizontal", 0}, {"gsVertical", 1}, {"gsElliptic", 2}, {"gsRectangle", 3},
+        {"gsVertCenter", 4}, {"gsHorizCenter", 5}};
+    fill.gradient_style = e.Enum("Style", 0, styles);
   }
 
   CodePage code_page_;

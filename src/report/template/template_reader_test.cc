@@ -209,6 +209,76 @@ TEST(TemplateReaderTest, ReadsMemoProperties) {
   EXPECT_EQ(memo.highlights[0].font.color, Color::Rgb(255, 0, 0));
 }
 
+TEST(TemplateReaderTest, ReadsBarcodesCheckBoxesGradientsAndPictureTransparency) {
+  const ReportModel model = ReadTemplate(Template(
+      "<TfrxMasterData Name=\"MasterData1\" Top=\"10\" Height=\"200\">"
+      "<TfrxBarCodeView Name=\"Ean\" BarType=\"bcCodeEAN13\" CalcCheckSum=\"True\" ShowText=\"False\""
+      " Rotation=\"90\" Zoom=\"0,8\" WideBarRatio=\"3\" HAlign=\"haCenter\" AutoSize=\"False\""
+      " Expression=\"&#60;DS.&#34;EAN&#34;&#62;\" Text=\"12345678\" Font.Name=\"Courier New\"/>"
+      "<TfrxBarCodeView Name=\"Plain\" Text=\"12345678\"/>"
+      "<TfrxBarcode2DView Name=\"Qr\" BarType=\"bcCodeQR\" BarProperties.ErrorLevels=\"ecQ\""
+      " BarProperties.PixelSize=\"4\" BarProperties.QuietZone=\"0\" HexData=\"31003200F1002000AC20\"/>"
+      "<TfrxQRcode Name=\"OldQr\" Text=\"http://example.com\" CodeParams.PixelSize=\"2\" CodeParams.Margin=\"1\"/>"
+      "<TfrxCheckBoxView Name=\"Check\" Checked=\"False\" CheckStyle=\"csCross\" UncheckStyle=\"usMinus\""
+      " CheckColor=\"255\"/>"
+      "<TfrxCheckBoxView Name=\"DefaultCheck\"/>"
+      "<TfrxGradientView Name=\"Old\" EndColor=\"12683294\" Style=\"gsVertical\" Color=\"14730383\"/>"
+      "<TfrxGradientView Name=\"New\" BeginColor=\"12632256\" EndColor=\"16777215\" Style=\"gsHorizCenter\"/>"
+      "<TfrxPictureView Name=\"Logo\" Transparent=\"True\" TransparentColor=\"16777215\"/>"
+      "</TfrxMasterData>"));
+  const View& ean = *model.FindView("Ean");
+  EXPECT_EQ(ean.barcode.type, "bcCodeEAN13");
+  EXPECT_FALSE(ean.barcode.two_d);
+  EXPECT_TRUE(ean.barcode.calc_checksum);
+  EXPECT_FALSE(ean.barcode.show_text);
+  EXPECT_EQ(ean.barcode.rotation, 90);
+  EXPECT_DOUBLE_EQ(ean.barcode.zoom, 0.8);
+  EXPECT_DOUBLE_EQ(ean.barcode.wide_bar_ratio, 3);
+  EXPECT_EQ(ean.barcode.halign, HAlign::kCenter);
+  EXPECT_FALSE(ean.barcode.auto_size);
+  EXPECT_EQ(ean.barcode.font.name, "Courier New");
+
+  const View& plain = *model.FindView("Plain");
+  EXPECT_EQ(plain.barcode.type, "bcCode39");
+  EXPECT_TRUE(plain.barcode.show_text);
+  EXPECT_TRUE(plain.barcode.auto_size);
+  EXPECT_EQ(plain.text, "12345678");
+
+  const View& qr = *model.FindView("Qr");
+  EXPECT_TRUE(qr.barcode.two_d);
+  EXPECT_EQ(qr.barcode.error_level, 2);
+  EXPECT_DOUBLE_EQ(qr.barcode.pixel_size, 4);
+  EXPECT_EQ(qr.barcode.quiet_zone, 0);
+  EXPECT_FALSE(qr.barcode.show_text);
+  EXPECT_EQ(qr.text, "12\xC3\xB1 \xE2\x82\xAC");  // the designed text, from UTF-16
+  const View& old_qr = *model.FindView("OldQr");
+  EXPECT_EQ(old_qr.barcode.type, "bcCodeQR");
+  EXPECT_DOUBLE_EQ(old_qr.barcode.pixel_size, 2);
+  EXPECT_EQ(old_qr.barcode.quiet_zone, 1);
+  EXPECT_EQ(old_qr.text, "http://example.com");
+
+  const View& check = *model.FindView("Check");
+  EXPECT_FALSE(check.check_box.checked);
+  EXPECT_EQ(check.check_box.check_mark, CheckMark::kCross);
+  EXPECT_EQ(check.check_box.uncheck_mark, CheckMark::kMinus);
+  EXPECT_EQ(check.check_box.check_color, Color::Rgb(255, 0, 0));
+  EXPECT_EQ(model.FindView("DefaultCheck")->check_box, CheckBoxStyle{});
+
+  const View& old_gradient = *model.FindView("Old");
+  EXPECT_EQ(old_gradient.fill.kind, FillKind::kGradient);
+  EXPECT_EQ(old_gradient.fill.gradient_start, Color::Rgb(0x8F, 0xC4, 0xE0));  // Color
+  EXPECT_EQ(old_gradient.fill.gradient_end, Color::Rgb(0x1E, 0x88, 0xC1));
+  EXPECT_EQ(old_gradient.fill.gradient_style, 1);
+  const View& new_gradient = *model.FindView("New");
+  EXPECT_EQ(new_gradient.fill.gradient_start, Color::Rgb(192, 192, 192));  // BeginColor
+  EXPECT_EQ(new_gradient.fill.gradient_end, Color::Rgb(255, 255, 255));
+  EXPECT_EQ(new_gradient.fill.gradient_style, 5);
+
+  const View& logo = *model.FindView("Logo");
+  EXPECT_TRUE(logo.transparent);
+  EXPECT_EQ(logo.transparent_color, Color::Rgb(255, 255, 255));
+}
+
 TEST(TemplateReaderTest, ReadsColours) {
   struct Case {
     const char* value;

@@ -1,0 +1,300 @@
+#include "report/paint/barcode_painter.h"
+
+#include <zint.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <memory>
+#include <numbers>
+
+#include "report/paint/painter.h"
+
+namespace report {
+namespace {
+
+// What a symbology accepts, checked before zint so that the message says
+// it in the template's terms.
+enum class Data {
+  kAny,          // whatever zint takes
+  kDigits,       // 0-9, any length
+  kEvenDigits,   // Code 128 subset C: pairs of digits
+  kCode128A,     // ASCII 0-95: capitals, digits, punctuation, control codes
+  kCode128B,     // ASCII 32-127
+  kEan8,         // 7 digits, or 8 with the check digit
+  kEan13,        // 12, or 13
+  kUpcA,         // 11, or 12
+  kUpcE,         // 6, 7 or 8
+};
+
+struct Symbology {
+  const char* bar_type;  // as the template writes it
+  int zint;
+  const char* name;      // in messages
+  Data data;
+  bool two_d = false;
+};
+
+constexpr Symbology kSymbologies[] = {
+    {"bcCode_2_5_interleaved", BARCODE_C25INTER, "2 de 5 intercalado", Data::kDigits},
+    {"bcCode_2_5_industrial", BARCODE_C25IND, "2 de 5 industrial", Data::kDigits},
+    {"bcCode_2_5_matrix", BARCODE_C25STANDARD, "2 de 5 matricial", Data::kDigits},
+    {"bcCode39", BARCODE_CODE39, "Code 39", Data::kAny},
+    {"bcCode39Extended", BARCODE_EXCODE39, "Code 39 extendido", Data::kAny},
+    {"bcCode128", BARCODE_CODE128, "Code 128", Data::kAny},
+    {"bcCode128A", BARCODE_CODE128, "Code 128 A", Data::kCode128A},
+    {"bcCode128B", BARCODE_CODE128B, "Code 128 B", Data::kCode128B},
+    {"bcCode128C", BARCODE_CODE128, "Code 128 C", Data::kEvenDigits},
+    {"bcCode93", BARCODE_CODE93, "Code 93", Data::kAny},
+    {"bcCode93Extended", BARCODE_CODE93, "Code 93 extendido", Data::kAny},
+    {"bcCodeMSI", BARCODE_MSI_PLESSEY, "MSI", Data::kDigits},
+    {"bcCodePostNet", BARCODE_POSTNET, "PostNet", Data::kDigits},
+    {"bcCodeCodabar", BARCODE_CODABAR, "Codabar", Data::kAny},
+    {"bcCodeEAN8", BARCODE_EANX, "EAN-8", Data::kEan8},
+    {"bcCodeEAN13", BARCODE_EANX, "EAN-13", Data::kEan13},
+    {"bcCodeUPC_A", BARCODE_UPCA, "UPC-A", Data::kUpcA},
+    {"bcCodeUPC_E0", BARCODE_UPCE, "UPC-E", Data::kUpcE},
+    {"bcCodeUPC_E1", BARCODE_UPCE, "UPC-E", Data::kUpcE},
+    {"bcCodeEAN128", BARCODE_GS1_128, "EAN-128", Data::kAny},
+    {"bcCodeEAN128A", BARCODE_GS1_128, "EAN-128 A", Data::kAny},
+    {"bcCodeEAN128B", BARCODE_GS1_128, "EAN-128 B", Data::kAny},
+    {"bcCodeEAN128C", BARCODE_GS1_128, "EAN-128 C", Data::kAny},
+    {"bcCodeQR", BARCODE_QRCODE, "QR", Data::kAny, true},
+    {"bcCodeDataMatrix", BARCODE_DATAMATRIX, "DataMatrix", Data::kAny, true},
+    {"bcCodePDF417", BARCODE_PDF417, "PDF417", Data::kAny, true},
+    {"bcCodeAztec", BARCODE_AZTEC, "Aztec", Data::kAny, true},
+};
+
+bool IEquals(const std::string& a, const char* b) {
+  return a.size() == std::strlen(b) &&
+         std::equal(a.begin(), a.end(), b, [](char x, char y) { return std::tolower(x) == std::tolower(y); });
+}
+
+[[noreturn]] void Fail(const std::string& object, const std::string& data, const char* name, const std::string& why) {
+  throw BarcodeError("El código de barras \"" + object + "\" no puede codificar \"" + data + "\" como " + name +
+                     ": " + why);
+}
+
+const Symbology& Find(const std::string& object, const BarcodeStyle& style) {
+  for (const Symbology& s : kSymbologies) {
+    if (IEquals(style.type, s.bar_type)) return s;
+  }
+  throw BarcodeError("El código de barras \"" + object + "\" es de un tipo que no se puede dibujar: \"" +
+                     style.type + "\"");
+}
+
+bool AllDigits(const std::string& s) {
+  return std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+void Check(const std::string& object, const std::string& data, const Symbology& s) {
+  const auto digits_of = [&](std::initializer_list<size_t> lengths, const char* which) {
+    if (!AllDigits(data)) Fail(object, data, s.name, "solo admite dígitos");
+    if (std::find(lengths.begin(), lengths.end(), data.size()) == lengths.end()) {
+      Fail(object, data, s.name, std::string("necesita ") + which + " dígitos");
+    }
+  };
+  switch (s.data) {
+    case Data::kAny:
+      return;
+    case Data::kDigits:
+      if (!AllDigits(data)) Fail(object, data, s.name, "solo admite dígitos");
+      return;
+    case Data::kEvenDigits:
+      if (!AllDigits(data)) Fail(object, data, s.name, "solo admite dígitos");
+      if (data.size() % 2 != 0) Fail(object, data, s.name, "necesita un número par de dígitos");
+      return;
+    case Data::kCode128A:
+      for (unsigned char c : data) {
+        if (c > 95) Fail(object, data, s.name, "no admite minúsculas ni letras acentuadas");
+      }
+      return;
+    case Data::kCode128B:
+      for (unsigned char c : data) {
+        if (c < 32 || c > 127) Fail(object, data, s.name, "solo admite caracteres ASCII imprimibles");
+      }
+      return;
+    case Data::kEan8: digits_of({7, 8}, "7 u 8"); return;
+    case Data::kEan13: digits_of({12, 13}, "12 o 13"); return;
+    case Data::kUpcA: digits_of({11, 12}, "11 o 12"); return;
+    case Data::kUpcE: digits_of({6, 7, 8}, "6, 7 u 8"); return;
+  }
+}
+
+// Code points above 0xFF.
+bool BeyondLatin1(const std::string& utf8) {
+  for (size_t i = 0; i < utf8.size(); ++i) {
+    const unsigned char c = static_cast<unsigned char>(utf8[i]);
+    if (c >= 0xC4 && c < 0xF8) return true;  // lead bytes of U+0100 and above
+  }
+  return false;
+}
+
+struct ZintDeleter {
+  void operator()(zint_symbol* s) const { ZBarcode_Delete(s); }
+};
+using ZintPtr = std::unique_ptr<zint_symbol, ZintDeleter>;
+
+// The symbol encoded and laid out as vectors, or throws BarcodeError.
+ZintPtr Encode(const std::string& object, const std::string& data, const BarcodeStyle& style,
+               const Symbology& s) {
+  Check(object, data, s);
+  ZintPtr symbol(ZBarcode_Create());
+  zint_symbol* z = symbol.get();
+  z->symbology = s.zint;
+  z->scale = 1;
+  z->show_hrt = 0;
+  z->input_mode = UNICODE_MODE;
+  std::string input = data;
+  if (s.two_d) {
+    // Text beyond Latin-1 goes as UTF-8 and says so (ECI 26); without it
+    // zint would pick Shift JIS for some of it.
+    if (BeyondLatin1(data)) z->eci = 26;
+    if (s.zint == BARCODE_QRCODE) z->option_1 = std::clamp(style.error_level, 0, 3) + 1;
+    if (style.quiet_zone >= 0) {
+      z->output_options |= BARCODE_NO_QUIET_ZONES;
+      z->whitespace_width = z->whitespace_height = style.quiet_zone;
+    } else {
+      z->output_options |= BARCODE_QUIET_ZONES;
+    }
+  } else {
+    z->output_options |= BARCODE_QUIET_ZONES;
+    z->height = 50;
+    switch (s.zint) {
+      case BARCODE_CODE39:
+      case BARCODE_EXCODE39:
+      case BARCODE_C25INTER:
+      case BARCODE_C25IND:
+      case BARCODE_C25STANDARD:
+        if (style.calc_checksum) z->option_2 = 1;
+        break;
+      case BARCODE_MSI_PLESSEY:
+        if (style.calc_checksum) z->option_2 = 1;  // modulo 10
+        break;
+      case BARCODE_CODABAR:
+        // Start and stop characters A-D are part of the data; add them when
+        // the value has none.
+        if (!data.empty() && !std::strchr("ABCDabcd", data.front())) input = "A" + input + "B";
+        if (style.calc_checksum) z->option_2 = 1;
+        break;
+      case BARCODE_GS1_128:
+        // Application identifiers in brackets or parentheses make a GS1
+        // code; other data is printed as the Code 128 it is read as.
+        if (!data.empty() && data.front() == '(') {
+          z->input_mode = GS1_MODE | GS1PARENS_MODE;
+        } else if (!data.empty() && data.front() == '[') {
+          z->input_mode = GS1_MODE;
+        } else {
+          z->symbology = BARCODE_CODE128;
+        }
+        break;
+      default:
+        break;
+    }
+  }
+  const int status = ZBarcode_Encode_and_Buffer_Vector(z, reinterpret_cast<const unsigned char*>(input.data()),
+                                                        static_cast<int>(input.size()), 0);
+  if (status >= ZINT_ERROR || !z->vector) Fail(object, data, s.name, z->errtxt);
+  return symbol;
+}
+
+void ShowText(cairo_t* cr, PangoText& text, const std::string& value, const Font& font, double centre_x,
+              double top) {
+  TextStyle style;
+  style.font = font;
+  style.word_wrap = false;
+  style.gap_x = style.gap_y = 0;
+  PangoLayoutPtr layout = text.Layout(value, style, 0);
+  const PangoText::Extents extents = PangoText::Measure(layout.get());
+  SetSourceColor(cr, font.color.none ? Color{} : font.color);
+  cairo_move_to(cr, centre_x - extents.width / 2, top);
+  pango_cairo_show_layout(cr, layout.get());
+}
+
+}  // namespace
+
+std::string BarcodeText(const std::string& object, const std::string& data, const BarcodeStyle& style) {
+  const Symbology& s = Find(object, style);
+  ZintPtr symbol = Encode(object, data, style, s);
+  return symbol->text[0] ? std::string(reinterpret_cast<const char*>(symbol->text)) : data;
+}
+
+void PaintBarcode(cairo_t* cr, const Item& item, const BarcodeItem& barcode, PangoText& text) {
+  const Box& box = item.box;
+  const BarcodeStyle& style = barcode.style;
+  if (barcode.data.empty() || box.width <= 0 || box.height <= 0) return;
+  const Symbology& s = Find(item.name, style);
+  ZintPtr symbol = Encode(item.name, barcode.data, style, s);
+  const zint_vector* vector = symbol->vector;
+  // zint draws one module as 2 units at scale 1.
+  constexpr double kUnitsPerModule = 2;
+  const double modules_wide = vector->width / kUnitsPerModule;
+  const double modules_high = vector->height / kUnitsPerModule;
+  if (modules_wide <= 0 || modules_high <= 0) return;
+
+  // Into the code's own frame: origin at the box's top left corner in
+  // reading direction, x along the bars' row.
+  const int rotation = ((style.rotation % 360) + 360) % 360;
+  const bool sideways = rotation == 90 || rotation == 270;
+  const double along = sideways ? box.height : box.width;
+  const double across = sideways ? box.width : box.height;
+  const bool pixels = cairo_surface_get_type(cairo_get_target(cr)) == CAIRO_SURFACE_TYPE_IMAGE;
+
+  cairo_save(cr);
+  cairo_rectangle(cr, box.x, box.y, box.width, box.height);
+  cairo_clip(cr);
+  cairo_translate(cr, box.x + box.width / 2, box.y + box.height / 2);
+  if (rotation != 0) cairo_rotate(cr, -rotation * std::numbers::pi / 180);
+  cairo_translate(cr, -along / 2, -across / 2);
+  // Bars fall on whole pixels of an image rather than blurring at their edges.
+  if (pixels) cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
+
+  const bool show_text = style.show_text && !style.two_d;
+  const double text_height = show_text ? FontPixels(style.font.size > 0 ? style.font.size : 10) * 1.2 : 0;
+  double module_x = 0, module_y = 0;  // px per module across and down
+  double bars_height = 0;
+  if (style.two_d) {
+    const double room = std::min(along / modules_wide, across / modules_high);
+    double module = (style.pixel_size > 0 ? style.pixel_size : 4) * style.zoom;
+    if (!style.auto_size || module > room) module = room;
+    if (pixels && module >= 1) module = std::floor(module);
+    module_x = module_y = module;
+    bars_height = modules_high * module;
+  } else {
+    module_x = style.zoom;
+    if (!style.auto_size || module_x * modules_wide > along) module_x = along / modules_wide;
+    bars_height = std::max(1.0, across - text_height);
+  }
+  const double code_width = module_x * modules_wide;
+  double x0 = 0;
+  if (style.halign == HAlign::kCenter) x0 = (along - code_width) / 2;
+  if (style.halign == HAlign::kRight) x0 = along - code_width;
+  if (pixels) x0 = std::round(x0);
+
+  // 1D bars stretch to the height left above the text; zint's own heights
+  // (guard bars reach lower) keep their proportions.
+  double top = 0, bottom = 0;
+  bool first = true;
+  for (const zint_vector_rect* r = vector->rectangles; r; r = r->next) {
+    top = first ? r->y : std::min(top, static_cast<double>(r->y));
+    bottom = first ? r->y + r->height : std::max(bottom, static_cast<double>(r->y + r->height));
+    first = false;
+  }
+  const double unit_x = module_x / kUnitsPerModule;
+  const double unit_y = style.two_d ? module_y / kUnitsPerModule : bars_height / std::max(1e-6, bottom - top);
+  const double origin_y = style.two_d ? 0 : -top * unit_y;
+  SetSourceColor(cr, style.color.none ? Color{} : style.color);
+  for (const zint_vector_rect* r = vector->rectangles; r; r = r->next) {
+    if (r->colour > 0 && r->colour != 7) continue;  // white (or coloured) rectangles are background
+    cairo_rectangle(cr, x0 + r->x * unit_x, origin_y + r->y * unit_y, r->width * unit_x, r->height * unit_y);
+  }
+  cairo_fill(cr);
+  if (show_text) {
+    cairo_set_antialias(cr, CAIRO_ANTIALIAS_DEFAULT);
+    const std::string shown = symbol->text[0] ? reinterpret_cast<const char*>(symbol->text) : barcode.data;
+    ShowText(cr, text, shown, style.font, x0 + code_width / 2, bars_height);
+  }
+  cairo_restore(cr);
+}
+
+}  // namespace report
