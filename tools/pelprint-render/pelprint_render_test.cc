@@ -12,6 +12,8 @@
 #include <iostream>
 #include <iterator>
 #include <memory>
+#include <set>
+#include <sstream>
 #include <string>
 
 namespace {
@@ -135,6 +137,74 @@ TEST_F(PelprintRenderTest, FailuresExitNonZeroWithAClearMessage) {
     EXPECT_EQ(result.exit_code, c.exit_code);
     EXPECT_THAT(result.output, HasSubstr(c.message));
   }
+}
+
+// A label: an EAN-13 and a Code 128 C of the article's fields, a QR code
+// with the text it was designed with, a check box and a gradient strip.
+constexpr const char* kLabelTemplate = R"(<?xml version="1.0" encoding="utf-8"?>
+<TfrxReport Version="6.4.1">
+  <TfrxReportPage Name="Page1" PaperWidth="210" PaperHeight="297" LeftMargin="10" RightMargin="10" TopMargin="10" BottomMargin="10">
+    <TfrxMasterData Name="Etiqueta" Left="0" Top="20" Width="718" Height="240" DataSetName="Articulos">
+      <TfrxBarCodeView Name="Ean" Left="10" Top="10" Width="220" Height="80" BarType="bcCodeEAN13" DataSetName="Articulos" DataField="EAN" Zoom="2"/>
+      <TfrxBarCodeView Name="Envio" Left="300" Top="10" Width="300" Height="80" BarType="bcCode128C" Expression="&#60;Articulos.&#34;ENVIO&#34;&#62;" ShowText="False" Zoom="2"/>
+      <TfrxBarcode2DView Name="Qr" Left="10" Top="110" Width="120" Height="120" BarType="bcCodeQR" BarProperties.PixelSize="4" HexData="48006F006C0061002000F100"/>
+      <TfrxCheckBoxView Name="Pagado" Left="300" Top="110" Width="40" Height="40" DataSetName="Articulos" DataField="PAGADO" CheckStyle="csCross" CheckColor="255"/>
+      <TfrxGradientView Name="Franja" Left="400" Top="110" Width="300" Height="40" BeginColor="255" EndColor="16711680" Style="gsHorizontal"/>
+    </TfrxMasterData>
+  </TfrxReportPage>
+</TfrxReport>
+)";
+
+// The RGB pixels of a binary PPM ("P6") file.
+struct Ppm {
+  int width = 0, height = 0;
+  std::string pixels;
+  explicit Ppm(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    std::string magic;
+    int max = 0;
+    in >> magic >> width >> height >> max;
+    in.get();
+    pixels.resize(static_cast<size_t>(width) * height * 3);
+    in.read(pixels.data(), static_cast<std::streamsize>(pixels.size()));
+  }
+  // Red, green and blue at (x, y).
+  std::array<int, 3> At(int x, int y) const {
+    const size_t i = (static_cast<size_t>(y) * width + x) * 3;
+    return {static_cast<unsigned char>(pixels[i]), static_cast<unsigned char>(pixels[i + 1]),
+            static_cast<unsigned char>(pixels[i + 2])};
+  }
+};
+
+TEST_F(PelprintRenderTest, SyntheticRowsPrintRealCodesChecksAndGradients) {
+  std::ofstream(dir_ / "etiqueta.fr3") << kLabelTemplate;
+  const fs::path pdf = dir_ / "etiqueta.pdf";
+  const Result result = Render(Quote(dir_ / "etiqueta.fr3") + " -o " + Quote(pdf) + " --rows 2");
+  ASSERT_EQ(result.exit_code, 0) << result.output;
+  EXPECT_THAT(result.output, ::testing::Not(HasSubstr("aviso")));
+
+  RunCommand("pdftoppm -r 150 -f 1 -l 1 " + Quote(pdf) + " " + Quote(dir_ / "page"));
+  const fs::path page = dir_ / "page-1.ppm";
+  std::istringstream decoded(RunCommand("zbarimg -q --nodbus " + Quote(page) + " 2>/dev/null").output);
+  std::set<std::string> codes;  // zbarimg may report a code found twice once
+  for (std::string line; std::getline(decoded, line);) codes.insert(line);
+  // EAN-13 stand-ins are 12 digits; the code adds the check digit.
+  EXPECT_THAT(codes, ::testing::ElementsAre("CODE-128:100000000001", "CODE-128:100000000002",
+                                            "EAN-13:8412340000015", "EAN-13:8412340000022",
+                                            "QR-Code:Hola \xC3\xB1"));
+
+  // The first label's band starts at the top margin (10 mm); 150 dpi is
+  // 1.5625 pixels per layout pixel.
+  const Ppm image(page);
+  const auto at = [&](double x, double y) { return image.At(static_cast<int>(x * 1.5625), static_cast<int>(y * 1.5625)); };
+  const double left = 37.8, top = 37.8;
+  EXPECT_EQ(at(left + 320, top + 130), (std::array<int, 3>{255, 0, 0}));  // the cross's centre, in CheckColor
+  EXPECT_EQ(at(left + 305, top + 130), (std::array<int, 3>{255, 255, 255}));
+  const std::array<int, 3> start = at(left + 403, top + 130), end = at(left + 697, top + 130);
+  EXPECT_GT(start[0], 240);  // BeginColor red on the left...
+  EXPECT_LT(start[2], 15);
+  EXPECT_LT(end[0], 15);     // ...to EndColor blue on the right
+  EXPECT_GT(end[2], 240);
 }
 
 // Every real template in the shared sample folder loads or is refused with

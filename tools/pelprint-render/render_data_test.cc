@@ -104,5 +104,47 @@ TEST(SyntheticDataTest, MakesRowsForEveryDatasetAndFieldTheTemplateNames) {
   EXPECT_TRUE(std::holds_alternative<report::DateTime>(data[2].dataset->FieldValue("FECHA")));
 }
 
+TEST(SyntheticDataTest, BarcodeFieldsGetValuesTheirSymbologyEncodes) {
+  struct Case {
+    const char* bar_type;
+    int row;
+    const char* value;
+  };
+  const Case cases[] = {
+      {"bcCodeEAN13", 7, "841234000007"},         {"bcCodeEAN8", 12, "8412012"},
+      {"bcCodeUPC_A", 3, "03600000003"},          {"bcCodeUPC_E0", 4, "123404"},
+      {"bcCode128C", 40, "100000000040"},         {"bcCode_2_5_interleaved", 1, "100000000001"},
+      {"bcCodeEAN128C", 2, "100000000002"},       {"bcCode39", 5, "ALB-000005"},
+      {"bcCode128A", 123456, "ALB-123456"},       {"bcCodeQR", 9, "https://example.com/doc?n=9"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.bar_type);
+    EXPECT_EQ(BarcodeStandIn(c.bar_type, c.row), c.value);
+  }
+
+  // The field a barcode prints, by its data field or inside its expression.
+  report::ReportModel model;
+  report::Page page;
+  report::Band band;
+  band.dataset_name = "Articulos";
+  report::View ean;
+  ean.kind = report::ViewKind::kBarcode;
+  ean.barcode.type = "bcCodeEAN13";
+  ean.dataset_name = "Articulos";
+  ean.data_field = "CODIGO";
+  report::View shipping;
+  shipping.kind = report::ViewKind::kBarcode;
+  shipping.barcode.type = "bcCode128C";
+  shipping.attributes = {{"Expression", "<Articulos.\"ENVIO\">"}};
+  band.views = {ean, shipping};
+  page.bands.push_back(band);
+  model.pages.push_back(page);
+  std::vector<NamedDataSet> data = SyntheticData(model, 1);
+  ASSERT_EQ(data.size(), 1u);
+  data[0].dataset->Open();
+  EXPECT_EQ(data[0].dataset->FieldValue("CODIGO"), Value(std::string("841234000001")));
+  EXPECT_EQ(data[0].dataset->FieldValue("ENVIO"), Value(std::string("100000000001")));
+}
+
 }  // namespace
 }  // namespace render

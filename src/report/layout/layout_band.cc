@@ -3,7 +3,7 @@
 
 #include <algorithm>
 #include <cctype>
-#include <cstdlib>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -38,18 +38,20 @@ bool HasVisibleBox(const Item& item) {
 
 // A check box bound to an expression or a field is checked by a true
 // boolean, a number other than 0 or a yes-like text.
-bool IsCheckedText(const std::string& text) {
+bool IsChecked(const Value& value) {
+  if (const auto* b = std::get_if<bool>(&value)) return *b;
+  if (const auto* i = std::get_if<int64_t>(&value)) return *i != 0;
+  if (const auto* d = std::get_if<double>(&value)) return *d != 0;
+  const auto* text = std::get_if<std::string>(&value);
+  if (!text) return false;
   std::string t;
-  for (char c : text) {
+  for (char c : *text) {
     if (c != ' ') t += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   }
-  if (t.empty()) return false;
-  for (const char* yes : {"true", "t", "yes", "y", "s", "si", "s\xc3\xad", "x", "on"}) {
+  for (const char* yes : {"true", "t", "yes", "y", "s", "si", "s\xc3\xad", "x", "on", "1", "-1"}) {
     if (t == yes) return true;
   }
-  char* end = nullptr;
-  const double number = std::strtod(t.c_str(), &end);
-  return end != t.c_str() && *end == '\0' && number != 0;
+  return false;
 }
 
 bool Overlaps(double a_left, double a_width, double b_left, double b_width) {
@@ -292,10 +294,20 @@ bool Engine::BuildEntry(const Band& band, const View& view, Entry& e) {
       item.content = BarcodeItem{CustomText(view), view.barcode};
       return true;
     case ViewKind::kCheckBox: {
-      const std::string* expression = view.Attribute("Expression");
-      const bool bound = (expression && !expression->empty()) ||
-                         (!view.data_field.empty() && !view.dataset_name.empty());
-      item.content = CheckBoxItem{bound ? IsCheckedText(CustomText(view)) : view.check_box.checked, view.check_box};
+      bool checked = view.check_box.checked;
+      Value value;
+      if (const std::string* expression = view.Attribute("Expression"); expression && !expression->empty()) {
+        const Expression* compiled = CompileExpression(*expression, view.name);
+        try {
+          checked = IsChecked(compiled->Evaluate(*this));
+        } catch (const ExpressionError& e) {
+          throw e.Wrapped(view.name + ": ");
+        }
+      } else if (!view.data_field.empty() && !view.dataset_name.empty() &&
+                 Field(view.dataset_name, view.data_field, value)) {
+        checked = IsChecked(value);
+      }
+      item.content = CheckBoxItem{checked, view.check_box};
       return true;
     }
     case ViewKind::kGradient:
