@@ -7,6 +7,7 @@
 #include <cstring>
 #include <memory>
 #include <numbers>
+#include <vector>
 
 #include "report/paint/painter.h"
 
@@ -158,7 +159,8 @@ ZintPtr Encode(const std::string& object, const std::string& data, const Barcode
       z->output_options |= BARCODE_QUIET_ZONES;
     }
   } else {
-    z->output_options |= BARCODE_QUIET_ZONES;
+    // The painter keeps the quiet zones itself where the box has room.
+    z->output_options |= BARCODE_NO_QUIET_ZONES;
     z->height = 50;
     switch (s.zint) {
       case BARCODE_CODE39:
@@ -211,6 +213,51 @@ void ShowText(cairo_t* cr, PangoText& text, const std::string& value, const Font
   pango_cairo_show_layout(cr, layout.get());
 }
 
+// One bar of a 1D code, in modules from the code's left edge and in zint's
+// units down.
+struct Bar {
+  double x, width, y, height;
+};
+
+// Codes of narrow and wide elements, which zint draws 3 modules wide.
+bool HasWideElements(int symbology) {
+  switch (symbology) {
+    case BARCODE_C25INTER:
+    case BARCODE_C25IND:
+    case BARCODE_C25STANDARD:
+    case BARCODE_CODE39:
+    case BARCODE_EXCODE39:
+    case BARCODE_CODABAR:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// The bars of a 1D symbol, left to right from x = 0, wide bars and spaces
+// `ratio` modules wide where the code has such elements.
+std::vector<Bar> BarsOf(const zint_symbol& symbol, double ratio) {
+  constexpr double kUnitsPerModule = 2;
+  std::vector<Bar> bars;
+  for (const zint_vector_rect* r = symbol.vector->rectangles; r; r = r->next) {
+    if (r->colour > 0 && r->colour != 7) continue;  // white (or coloured) rectangles are background
+    bars.push_back({r->x / kUnitsPerModule, r->width / kUnitsPerModule, r->y, r->height});
+  }
+  std::sort(bars.begin(), bars.end(), [](const Bar& a, const Bar& b) { return a.x < b.x; });
+  if (bars.empty()) return bars;
+  const bool remap = HasWideElements(symbol.symbology) && std::abs(ratio - 3) > 0.01;
+  const auto element = [&](double modules) { return remap && modules > 1.5 ? ratio : modules; };
+  double cursor = 0, previous_end = bars.front().x;
+  for (Bar& bar : bars) {
+    cursor += element(bar.x - previous_end);
+    previous_end = bar.x + bar.width;
+    bar.x = cursor;
+    bar.width = element(bar.width);
+    cursor += bar.width;
+  }
+  return bars;
+}
+
 }  // namespace
 
 std::string BarcodeText(const std::string& object, const std::string& data, const BarcodeStyle& style) {
@@ -226,11 +273,6 @@ void PaintBarcode(cairo_t* cr, const Item& item, const BarcodeItem& barcode, Pan
   const Symbology& s = Find(item.name, style);
   ZintPtr symbol = Encode(item.name, barcode.data, style, s);
   const zint_vector* vector = symbol->vector;
-  // zint draws one module as 2 units at scale 1.
-  constexpr double kUnitsPerModule = 2;
-  const double modules_wide = vector->width / kUnitsPerModule;
-  const double modules_high = vector->height / kUnitsPerModule;
-  if (modules_wide <= 0 || modules_high <= 0) return;
 
   // Into the code's own frame: origin at the box's top left corner in
   // reading direction, x along the bars' row.
@@ -248,45 +290,67 @@ void PaintBarcode(cairo_t* cr, const Item& item, const BarcodeItem& barcode, Pan
   cairo_translate(cr, -along / 2, -across / 2);
   // Bars fall on whole pixels of an image rather than blurring at their edges.
   if (pixels) cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
+  SetSourceColor(cr, style.color.none ? Color{} : style.color);
 
-  const bool show_text = style.show_text && !style.two_d;
-  const double text_height = show_text ? FontPixels(style.font.size > 0 ? style.font.size : 10) * 1.2 : 0;
-  double module_x = 0, module_y = 0;  // px per module across and down
-  double bars_height = 0;
   if (style.two_d) {
-    const double room = std::min(along / modules_wide, across / modules_high);
-    double module = (style.pixel_size > 0 ? style.pixel_size : 4) * style.zoom;
-    if (!style.auto_size || module > room) module = room;
-    if (pixels && module >= 1) module = std::floor(module);
-    module_x = module_y = module;
-    bars_height = modules_high * module;
-  } else {
-    module_x = style.zoom;
-    if (!style.auto_size || module_x * modules_wide > along) module_x = along / modules_wide;
-    bars_height = std::max(1.0, across - text_height);
+    // Square modules (zint draws one as 2 units), quiet zone included.
+    const double modules_wide = vector->width / 2, modules_high = vector->height / 2;
+    if (modules_wide > 0 && modules_high > 0) {
+      const double room = std::min(along / modules_wide, across / modules_high);
+      double module = (style.pixel_size > 0 ? style.pixel_size : 4) * style.zoom;
+      if (!style.auto_size || module > room) module = room;
+      if (pixels && module >= 1) module = std::floor(module);
+      double x0 = 0;
+      if (style.halign == HAlign::kCenter) x0 = (along - module * modules_wide) / 2;
+      if (style.halign == HAlign::kRight) x0 = along - module * modules_wide;
+      if (pixels) x0 = std::round(x0);
+      const double unit = module / 2;
+      for (const zint_vector_rect* r = vector->rectangles; r; r = r->next) {
+        if (r->colour > 0 && r->colour != 7) continue;
+        cairo_rectangle(cr, x0 + r->x * unit, r->y * unit, r->width * unit, r->height * unit);
+      }
+      cairo_fill(cr);
+    }
+    cairo_restore(cr);
+    return;
   }
-  const double code_width = module_x * modules_wide;
-  double x0 = 0;
+
+  const std::vector<Bar> bars = BarsOf(*symbol, style.wide_bar_ratio);
+  if (bars.empty()) {
+    cairo_restore(cr);
+    return;
+  }
+  const double modules = bars.back().x + bars.back().width;
+  // Quiet zones of 10 modules stay inside the box where it has room for
+  // them at the code's size; else the code takes the box and the paper
+  // around it is the quiet zone.
+  constexpr double kQuietZone = 10;
+  double module = style.zoom, quiet = kQuietZone;
+  if (!style.auto_size) {
+    module = along / (modules + 2 * quiet);
+  } else if (module * (modules + 2 * quiet) > along) {
+    quiet = 0;
+    if (module * modules > along) module = along / modules;
+  }
+  const double code_width = module * modules;
+  double x0 = quiet * module;
   if (style.halign == HAlign::kCenter) x0 = (along - code_width) / 2;
-  if (style.halign == HAlign::kRight) x0 = along - code_width;
+  if (style.halign == HAlign::kRight) x0 = along - code_width - quiet * module;
   if (pixels) x0 = std::round(x0);
 
-  // 1D bars stretch to the height left above the text; zint's own heights
+  // Bars stretch to the height left above the text; zint's own heights
   // (guard bars reach lower) keep their proportions.
-  double top = 0, bottom = 0;
-  bool first = true;
-  for (const zint_vector_rect* r = vector->rectangles; r; r = r->next) {
-    top = first ? r->y : std::min(top, static_cast<double>(r->y));
-    bottom = first ? r->y + r->height : std::max(bottom, static_cast<double>(r->y + r->height));
-    first = false;
+  const bool show_text = style.show_text;
+  const double text_height = show_text ? FontPixels(style.font.size > 0 ? style.font.size : 10) * 1.2 : 0;
+  const double bars_height = std::max(1.0, across - text_height);
+  double top = bars.front().y, bottom = bars.front().y + bars.front().height;
+  for (const Bar& bar : bars) {
+    top = std::min(top, bar.y);
+    bottom = std::max(bottom, bar.y + bar.height);
   }
-  const double unit_x = module_x / kUnitsPerModule;
-  const double unit_y = style.two_d ? module_y / kUnitsPerModule : bars_height / std::max(1e-6, bottom - top);
-  const double origin_y = style.two_d ? 0 : -top * unit_y;
-  SetSourceColor(cr, style.color.none ? Color{} : style.color);
-  for (const zint_vector_rect* r = vector->rectangles; r; r = r->next) {
-    if (r->colour > 0 && r->colour != 7) continue;  // white (or coloured) rectangles are background
-    cairo_rectangle(cr, x0 + r->x * unit_x, origin_y + r->y * unit_y, r->width * unit_x, r->height * unit_y);
+  const double unit_y = bars_height / std::max(1e-6, bottom - top);
+  for (const Bar& bar : bars) {
+    cairo_rectangle(cr, x0 + bar.x * module, (bar.y - top) * unit_y, bar.width * module, bar.height * unit_y);
   }
   cairo_fill(cr);
   if (show_text) {

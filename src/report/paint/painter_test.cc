@@ -504,6 +504,39 @@ TEST(PagePainterTest, DataMatrixDrawsSquareModulesInItsBox) {
   for (int x = ink.left; x <= ink.right; x += 4) EXPECT_EQ(canvas.Pixel(x + 1, ink.bottom - 1), 0u) << x;
 }
 
+TEST(PagePainterTest, BarcodesTakeTheirWidthFromZoomAndWideBarRatio) {
+  struct Case {
+    const char* bar_type;
+    double zoom, ratio;
+    double box_width;
+    int ink_width;  // px
+  };
+  const Case cases[] = {
+      // 5 pairs of 14 modules, start 4, stop 4: the 78 px box a designer
+      // draws for it at Zoom 1, filled without quiet zones.
+      {"bcCode_2_5_interleaved", 1, 2, 78, 78},
+      {"bcCode_2_5_interleaved", 1, 3, 200, 99},   // zint's own 3:1
+      {"bcCode_2_5_interleaved", 2, 2, 200, 156},  // no room for quiet zones at twice the size
+      {"bcCode_2_5_interleaved", 2, 2, 78, 78},    // too wide for its box: squeezed into it
+      {"bcCode128C", 1, 2, 200, 79},               // one width per module: ratio unused
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.bar_type) + " zoom " + std::to_string(c.zoom) + " ratio " + std::to_string(c.ratio));
+    Item item;
+    item.box = {10, 10, c.box_width, 60};
+    BarcodeItem code;
+    code.data = std::string(c.bar_type) == "bcCode128C" ? "12345678" : "1234567890";
+    code.style.type = c.bar_type;
+    code.style.zoom = c.zoom;
+    code.style.wide_bar_ratio = c.ratio;
+    code.style.show_text = false;
+    item.content = code;
+    const Canvas::Ink ink = Canvas(Page(item)).AllInk();
+    EXPECT_EQ(ink.width(), c.ink_width);
+    EXPECT_GE(ink.left, 10);
+  }
+}
+
 // Painting with a pango set-up the test can read the notes of.
 std::vector<std::string> NotesOf(const DocumentPage& page) {
   CairoSurfacePtr surface(cairo_image_surface_create(CAIRO_FORMAT_RGB24, 300, 200));
