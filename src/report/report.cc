@@ -20,8 +20,8 @@ Report::Report() : measurer_(std::make_shared<PangoTextMeasurer>()) {
   model_.pages.back().name = "Page1";
 }
 
-void Report::LoadFromBytes(std::string_view bytes) {
-  ReportModel loaded = ReadTemplate(bytes);
+void Report::LoadFromBytes(std::string_view bytes, const ParentTemplates& parents) {
+  ReportModel loaded = ReadTemplate(bytes, parents);
   model_ = std::move(loaded);
   // The template's own dataset list names components of the designer's
   // program; the caller registers ours after loading.

@@ -16,6 +16,7 @@
 #include "report/export_filters.h"
 #include "report/layout/layout.h"
 #include "report/template/model.h"
+#include "report/template/template_inherit.h"
 
 namespace report {
 
@@ -39,9 +40,10 @@ class Report {
   Report();
 
   // Replaces pages, variables, options and script with the template's and
-  // empties the dataset list. Throws TemplateError; on failure the report
-  // keeps what it held before.
-  void LoadFromBytes(std::string_view bytes);
+  // empties the dataset list. A template that inherits from a parent is
+  // read over the parent `parents` finds. Throws TemplateError; on failure
+  // the report keeps what it held before.
+  void LoadFromBytes(std::string_view bytes, const ParentTemplates& parents = {});
 
   // The view called `name` (ignoring case), or null.
   View* FindObject(const std::string& name);

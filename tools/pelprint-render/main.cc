@@ -4,7 +4,7 @@
 //
 //   pelprint-render TEMPLATE [-o OUTPUT.pdf|OUTPUT.jpg|OUTPUT.prn] [--print QUEUE]
 //                   [--data DATA.json] [--rows N] [--now YYYY-MM-DDTHH:MM:SS]
-//                   [--locale es_ES|pt_BR|ru_RU...] [--codepage CP850]
+//                   [--locale es_ES|pt_BR|ru_RU...] [--codepage CP850] [--templates DIR]
 //
 // Without --data every dataset and field the template names gets N made-up
 // rows (3 by default), and variables nobody set get a stand-in of the kind
@@ -15,7 +15,9 @@
 // CUPS queue ("Por defecto": the default destination). --locale sets the
 // regional formats of numbers, money, dates and month names (the
 // environment's unless given). --now fixes the clock (Date, Time, Now and the PDF's creation date),
-// so that two renders of the same input give the same bytes. Exit code 0 on success, 1 when the template, the data or the export
+// so that two renders of the same input give the same bytes. A template that
+// inherits from a parent template finds it beside itself or in the folder
+// --templates names. Exit code 0 on success, 1 when the template, the data or the export
 // fails, 2 for a wrong command line.
 
 #include <cctype>
@@ -25,6 +27,7 @@
 #include <optional>
 #include <cstdio>
 #include <exception>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <iterator>
@@ -44,10 +47,11 @@ namespace {
 constexpr const char* kUsage =
     "uso: pelprint-render PLANTILLA [-o SALIDA.pdf|SALIDA.jpg|SALIDA.prn] [--print COLA]\n"
     "                      [--data DATOS.json] [--rows N] [--now AAAA-MM-DDTHH:MM:SS]\n"
-    "                      [--locale es_ES|pt_BR|ru_RU...] [--codepage CP850]\n";
+    "                      [--locale es_ES|pt_BR|ru_RU...] [--codepage CP850] [--templates DIR]\n";
 
 struct Arguments {
   std::string template_file, output_file, data_file;
+  std::string templates_folder;  // --templates: where parent templates are looked for
   std::optional<std::string> print_queue, locale;
   std::string code_page = "WINDOWS-1252";
   int rows = 3;
@@ -95,6 +99,8 @@ bool ParseArguments(int argc, char** argv, Arguments& args) {
       args.print_queue = argv[++i];
     } else if (arg == "--locale" && has_value) {
       args.locale = argv[++i];
+    } else if (arg == "--templates" && has_value) {
+      args.templates_folder = argv[++i];
     } else if (arg == "--codepage" && has_value) {
       args.code_page = argv[++i];
     } else if (!arg.empty() && arg[0] != '-' && args.template_file.empty()) {
@@ -188,7 +194,10 @@ void PrepareWithStandIns(report::Report& report, bool synthetic) {
 
 int Render(const Arguments& args) {
   report::Report report;
-  report.LoadFromBytes(ReadFile(args.template_file));
+  std::vector<std::filesystem::path> folders{
+      std::filesystem::absolute(args.template_file).parent_path()};
+  if (!args.templates_folder.empty()) folders.emplace_back(args.templates_folder);
+  report.LoadFromBytes(ReadFile(args.template_file), report::ParentTemplatesIn(std::move(folders)));
 
   std::vector<render::NamedDataSet> data = args.data_file.empty()
                                                ? render::SyntheticData(report.Model(), args.rows)

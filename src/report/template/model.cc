@@ -17,16 +17,25 @@ const std::string* FindAttribute(const std::vector<std::pair<std::string, std::s
   return nullptr;
 }
 
+// Looks in `views` and the objects inside them (table cells), the outer
+// objects first.
+template <typename ViewT, typename Views>
+ViewT* FindViewAmong(Views& views, const std::string& name) {
+  for (auto& view : views) {
+    if (SameName(view.name, name)) return &view;
+  }
+  for (auto& view : views) {
+    if (ViewT* inner = FindViewAmong<ViewT>(view.children, name)) return inner;
+  }
+  return nullptr;
+}
+
 template <typename Model, typename ViewT>
 ViewT* FindViewIn(Model& model, const std::string& name) {
   for (auto& page : model.pages) {
-    for (auto& view : page.views) {
-      if (SameName(view.name, name)) return &view;
-    }
+    if (ViewT* view = FindViewAmong<ViewT>(page.views, name)) return view;
     for (auto& band : page.bands) {
-      for (auto& view : band.views) {
-        if (SameName(view.name, name)) return &view;
-      }
+      if (ViewT* view = FindViewAmong<ViewT>(band.views, name)) return view;
     }
   }
   return nullptr;

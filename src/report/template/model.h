@@ -116,6 +116,10 @@ struct View {
   // (OnBeforePrint...). Kept in file order.
   std::vector<std::pair<std::string, std::string>> attributes;
   const std::string* Attribute(const std::string& name) const;
+
+  // Objects kept inside this one, in file order: a table's columns and
+  // rows (a row's cells are its own children), a chart's series.
+  std::vector<View> children;
 };
 
 enum class BandKind {

@@ -9,6 +9,7 @@
 #include "platform/codepage.h"
 #include "report/template/template_element.h"
 #include "report/template/template_parts.h"
+#include "report/template/template_merge.h"
 #include "report/template/template_source.h"
 #include "report/template/template_text.h"
 
@@ -52,6 +53,7 @@ constexpr ViewClass kViewClasses[] = {
     {"TfrxGradientView", ViewKind::kGradient}, {"TfrxRichView", ViewKind::kRich},
     {"TfrxChartView", ViewKind::kChart},     {"TfrxDBCrossView", ViewKind::kCross},
     {"TfrxCrossView", ViewKind::kCross},     {"TfrxTableObject", ViewKind::kTable},
+    {"TfrxTableCell", ViewKind::kMemo},
     {"TfrxDMPCommand", ViewKind::kDmpCommand}};
 
 struct BandClass {
@@ -314,7 +316,23 @@ class Reader {
     view.subreport_page = e.Text("Page");
     view.print_on_parent = e.Bool("PrintOnParent", false);
     view.attributes = std::move(e.attributes());
+    // Only the kinds that hold objects are looked into: an object nested
+    // in any other is not printed, however deep it goes.
+    if (view.kind == ViewKind::kTable || view.kind == ViewKind::kChart ||
+        view.class_name == "TfrxTableRow") {
+      ReadChildViews(node, view, dot_matrix);
+    }
     return view;
+  }
+
+  // Objects inside an object (a table's columns, rows and their cells, a
+  // chart's series) take its font as their parent font.
+  void ReadChildViews(pugi::xml_node node, View& view, bool dot_matrix) {
+    for (pugi::xml_node child : node.children()) {
+      if (child.type() == pugi::node_element && StartsWith(child.name(), "Tfrx")) {
+        view.children.push_back(ReadView(child, view.style.font, dot_matrix));
+      }
+    }
   }
 
   static TextStyle ReadTextStyle(const Element& e, const Font& parent_font, bool dot_matrix) {
@@ -526,7 +544,7 @@ class Reader {
 
 }  // namespace
 
-ReportModel ReadTemplate(std::string_view bytes) {
+ReportModel ReadTemplate(std::string_view bytes, const ParentTemplates& parents) {
   std::string root_name;
   std::string xml = reader::TemplateXml(bytes, root_name);
   const CodePage code_page = reader::GuessFileCodePage(xml);
@@ -534,9 +552,10 @@ ReportModel ReadTemplate(std::string_view bytes) {
   reader::ParseXml(xml, doc);
   pugi::xml_node root = doc.document_element();
   if (root_name == "inherited" || std::string_view(root.name()) == "inherited") {
-    std::string parent = reader::Decode(root.attribute("ParentReport").value(), CodePage::k1252);
-    Fail("la plantilla hereda de \"" + parent +
-         "\", una plantilla base que no está disponible; guárdela completa desde el diseñador");
+    pugi::xml_document merged;
+    reader::MergeInherited(root, code_page, parents, merged);
+    // The merged attributes are UTF-8 already.
+    return Reader(CodePage::k1252).Read(merged.document_element());
   }
   return Reader(code_page).Read(root);
 }

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "report/template/model.h"
+#include "report/template/template_inherit.h"
 
 namespace report {
 
@@ -18,7 +19,9 @@ class TemplateError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-// Builds the model from the template bytes. Throws TemplateError.
-ReportModel ReadTemplate(std::string_view bytes);
+// Builds the model from the template bytes. A template that inherits from a
+// parent (root <inherited>) is read over the parent `parents` finds, and
+// refused naming its parent when there is none. Throws TemplateError.
+ReportModel ReadTemplate(std::string_view bytes, const ParentTemplates& parents = {});
 
 }  // namespace report

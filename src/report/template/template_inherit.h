@@ -1,0 +1,26 @@
+#pragma once
+
+// Templates that inherit from a parent template: the child stores only its
+// differences (a root <inherited ParentReport="...">). The parent is found
+// by name through a ParentTemplates function and the child's differences are
+// applied over it before the model is read.
+
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace report {
+
+// The bytes of the parent template a child names (as written: a bare file
+// name or a designer's path such as "C:\Reports\Base.fr3"); nullopt when it
+// cannot be found.
+using ParentTemplates = std::function<std::optional<std::string>(const std::string& name)>;
+
+// Looks for a parent's file name (the last part of the name as written) in
+// each folder in turn, the exact name first and then ignoring case, as the
+// designer's file system did. An unreadable file counts as not found.
+ParentTemplates ParentTemplatesIn(std::vector<std::filesystem::path> folders);
+
+}  // namespace report
