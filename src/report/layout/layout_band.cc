@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "report/layout/layout_engine.h"
+#include "report/layout/layout_entry.h"
 #include "report/base/image_format.h"
 
 namespace report::layout {
@@ -61,18 +62,6 @@ bool Overlaps(double a_left, double a_width, double b_left, double b_width) {
 
 
 }  // namespace
-
-// A view of the band being built, evaluated, then stretched and shifted.
-struct Engine::Entry {
-  const View* view = nullptr;
-  Item item;
-  double top = 0, height = 0;  // after stretching and shifting
-  bool emit = true;
-  bool max_height = false;
-  std::vector<Item> sub_items;  // a subreport's content
-  bool suppressed = false;       // a repeated value left out
-  std::string suppressed_text;
-};
 
 const Expression* Engine::CompileExpression(const std::string& source, const std::string& owner) {
   auto& slot = compiled_.expressions[&source];
@@ -282,6 +271,8 @@ bool Engine::BuildEntry(const Band& band, const View& view, Entry& e) {
       item.content = std::move(picture);
       return true;
     }
+    case ViewKind::kTable:
+      return BuildTable(band, view, e);
     case ViewKind::kSubreport: {
       double height = 0;
       LayOutSubreport(view, e.sub_items, height);
@@ -403,7 +394,10 @@ PlacedBand Engine::Assemble(const Band& band, std::vector<Entry>& entries) {
   for (const Entry& e : entries) {
     design_bottom = std::max(design_bottom, e.view->top + e.view->height);
     bottom = std::max(bottom, e.top + e.height);
-    if (e.view->kind == ViewKind::kSubreport && e.height > e.view->height) grew = true;
+    if ((e.view->kind == ViewKind::kSubreport || e.view->kind == ViewKind::kTable) &&
+        e.height > e.view->height) {
+      grew = true;
+    }
   }
   if (band.stretched || grew) {
     // The band keeps the room it had under its lowest object.

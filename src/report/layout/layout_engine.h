@@ -217,6 +217,7 @@ class Engine : public ExpressionContext {
   PlacedBand BuildBand(const Band& band);
   bool BuildEntry(const Band& band, const View& view, Entry& e);
   bool BuildMemo(const Band& band, const View& view, Entry& e);
+  bool BuildTable(const Band& band, const View& table, Entry& e);  // layout_table.cc
   static void ShiftBelowGrown(std::vector<Entry>& entries);
   PlacedBand Assemble(const Band& band, std::vector<Entry>& entries);
   std::string ExpandText(const View& view);

@@ -1,0 +1,134 @@
+// Objects that lay out their own content: tables, cross-tabs, rich text,
+// and bands laid out across the page.
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "report/layout/layout.h"
+#include "report/template/template_reader.h"
+#include "report/testing/fixed_width_measurer.h"
+#include "report/testing/memory_dataset.h"
+
+namespace report {
+namespace {
+
+using ::testing::ElementsAre;
+
+// Pages of 400 x 378 px without margins; the fixed-width measurer makes
+// every character 8 px wide and every line 16 px high.
+std::string ReportXml(const std::string& bands) {
+  return "<?xml version=\"1.0\" encoding=\"utf-8\"?><TfrxReport>"
+         "<TfrxReportPage Name=\"Page1\" PaperWidth=\"100\" PaperHeight=\"105,83333333\" "
+         "LeftMargin=\"0\" RightMargin=\"0\" TopMargin=\"0\" BottomMargin=\"0\">" +
+         bands + "</TfrxReportPage></TfrxReport>";
+}
+
+std::string BandXml(const std::string& kind, const std::string& name, double top, double height,
+                    const std::string& attributes, const std::string& content) {
+  std::ostringstream s;
+  s << "<Tfrx" << kind << " Name=\"" << name << "\" Top=\"" << top << "\" Height=\"" << height
+    << "\" Width=\"377\" " << attributes << ">" << content << "</Tfrx" << kind << ">";
+  return s.str();
+}
+
+const std::string kQuote = "&#34;";
+std::string F(const std::string& dataset, const std::string& field) {
+  return "[" + dataset + "." + kQuote + field + kQuote + "]";
+}
+
+class LayoutObjectsTest : public ::testing::Test {
+ protected:
+  Document Lay(const std::string& xml) {
+    model_ = ReadTemplate(xml);
+    LayoutOptions options;
+    options.now = DateTime{46000.5};
+    return LayOut(model_, datasets_, measurer_, options);
+  }
+  static std::vector<std::string> Texts(const DocumentPage& page) {
+    std::vector<std::string> out;
+    for (const Item& item : page.items) {
+      if (const auto* text = std::get_if<TextItem>(&item.content)) out.push_back(text->text);
+    }
+    return out;
+  }
+  static const Item& One(const DocumentPage& page, const std::string& name) {
+    const Item* found = nullptr;
+    for (const Item& item : page.items) {
+      if (item.name != name) continue;
+      if (found) throw std::runtime_error("more than one " + name);
+      found = &item;
+    }
+    if (!found) throw std::runtime_error("no " + name);
+    return *found;
+  }
+  static bool Has(const DocumentPage& page, const std::string& name) {
+    for (const Item& item : page.items) {
+      if (item.name == name) return true;
+    }
+    return false;
+  }
+
+  ReportModel model_;
+  DataSetList datasets_;
+  FixedWidthMeasurer measurer_{8, 16};
+};
+
+// Three columns of 40, 60 and 80 px and three rows: the first cell spans two
+// columns (B1 is covered), A2 spans two rows (A3 is covered); row 2 sizes
+// itself to C2's text (20 characters in 80 px: 2 lines = 34 px).
+std::string TableXml(const std::string& row2_attributes) {
+  auto cell = [](const std::string& name, const std::string& text, const std::string& extra = "") {
+    return "<TfrxTableCell Name=\"" + name + "\" GapX=\"0\" GapY=\"0\" Text=\"" + text + "\" " + extra + "/>";
+  };
+  return "<TfrxTableObject Name=\"T\" Left=\"10\" Top=\"5\" Width=\"180\" Height=\"60\">"
+         "<TfrxTableColumn Name=\"C1\" Width=\"40\"/><TfrxTableColumn Name=\"C2\" Width=\"60\"/>"
+         "<TfrxTableColumn Name=\"C3\" Width=\"80\"/>"
+         "<TfrxTableRow Name=\"R1\" Height=\"20\">" +
+         cell("A1", "wide", "ColSpan=\"2\"") + cell("B1", "hidden") + cell("C1c", "[1+2]") +
+         "</TfrxTableRow><TfrxTableRow Name=\"R2\" Height=\"20\" " + row2_attributes + ">" +
+         cell("A2", "tall", "RowSpan=\"2\"") + cell("B2", "b2") + cell("C2c", std::string(20, 'x')) +
+         "</TfrxTableRow><TfrxTableRow Name=\"R3\" Height=\"20\">" + cell("A3", "covered") +
+         cell("B3", F("D", "n")) + cell("C3c", "c3") + "</TfrxTableRow></TfrxTableObject>";
+}
+
+TEST_F(LayoutObjectsTest, LaysTableCellsOutInTheirGridWithMergedCellsAndGrowingRows) {
+  MemoryDataSet rows({"n"}, {{Value(int64_t{7})}});
+  datasets_.Add(&rows, "D");
+  struct Case {
+    const char* what;
+    std::string row2;
+    double row2_height;
+  };
+  const Case cases[] = {{"fixed rows", "", 20}, {"row sized to its text", "AutoSize=\"True\"", 34}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Document doc = Lay(ReportXml(
+        BandXml("MasterData", "M", 0, 70, "DataSetName=\"D\"", TableXml(c.row2)) +
+        BandXml("Footer", "Foot", 100, 20, "", "<TfrxMemoView Name=\"After\" Width=\"50\" Height=\"20\" Text=\"end\"/>")));
+    ASSERT_EQ(doc.pages.size(), 1u);
+    const DocumentPage& page = doc.pages[0];
+    EXPECT_THAT(Texts(page), ElementsAre("wide", "3", "tall", "b2", std::string(20, 'x'), "7", "c3", "end"));
+    EXPECT_FALSE(Has(page, "B1"));
+    EXPECT_FALSE(Has(page, "A3"));
+    const Box a1 = One(page, "A1").box;
+    EXPECT_DOUBLE_EQ(a1.x, 10);
+    EXPECT_DOUBLE_EQ(a1.y, 5);
+    EXPECT_DOUBLE_EQ(a1.width, 100);
+    EXPECT_DOUBLE_EQ(a1.height, 20);
+    const Box c1 = One(page, "C1c").box;
+    EXPECT_DOUBLE_EQ(c1.x, 110);
+    EXPECT_DOUBLE_EQ(c1.width, 80);
+    const Box a2 = One(page, "A2").box;
+    EXPECT_DOUBLE_EQ(a2.y, 25);
+    EXPECT_DOUBLE_EQ(a2.height, c.row2_height + 20);
+    EXPECT_DOUBLE_EQ(One(page, "C2c").box.height, c.row2_height);
+    EXPECT_DOUBLE_EQ(One(page, "B3").box.y, 25 + c.row2_height);
+    // The band grows with the table: 70 + the growth of row 2.
+    EXPECT_DOUBLE_EQ(One(page, "After").box.y, 70 + (c.row2_height - 20));
+  }
+}
+
+}  // namespace
+}  // namespace report
