@@ -46,7 +46,8 @@ BEGIN
       w = 1;
       WHILE (w <= 52) DO
       BEGIN
-        base = (9500 + t * 640 + MOD(t * 19 + w * 29, 23) * 85) * IIF(y = 2026, 1.05, 1)
+        base = (9500 + t * 640 + MOD(t * 19 + w * 29, 23) * 85)
+               * IIF(y = 2026, 0.99 + MOD(t * 5 + w * 3, 13) / 100.0, 1)
                * (1 + IIF(w BETWEEN 27 AND 35, 0.3, 0) + IIF(w >= 50, 0.25, 0));
         INSERT INTO ESTADISTICASSEMANAL VALUES (1000001, :t, :y, :w, :base, CAST(:base / 3.1 AS INTEGER));
         w = w + 1;
