@@ -22,7 +22,9 @@ Report::Report() : measurer_(std::make_shared<PangoTextMeasurer>()) {
 
 void Report::LoadFromBytes(std::string_view bytes, const ParentTemplates& parents) {
   ReportModel loaded = ReadTemplate(bytes, parents);
+  std::shared_ptr<const Script> script = Script::Compile(loaded);
   model_ = std::move(loaded);
+  layout_options_.script = std::move(script);
   // The template's own dataset list names components of the designer's
   // program; the caller registers ours after loading.
   datasets_.Clear();

@@ -5,6 +5,7 @@
 // exporter (any page sink) page by page.
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -41,9 +42,12 @@ class Report {
 
   // Replaces pages, variables, options and script with the template's and
   // empties the dataset list. A template that inherits from a parent is
-  // read over the parent `parents` finds. Throws TemplateError; on failure
-  // the report keeps what it held before.
+  // read over the parent `parents` finds. Throws TemplateError, and
+  // ScriptError for a script that does not compile; on failure the report
+  // keeps what it held before.
   void LoadFromBytes(std::string_view bytes, const ParentTemplates& parents = {});
+  // Where the script's ShowMessage texts go (the run log).
+  void SetLogHook(std::function<void(const std::string&)> log) { layout_options_.log = std::move(log); }
 
   // The view called `name` (ignoring case), or null.
   View* FindObject(const std::string& name);
@@ -66,7 +70,8 @@ class Report {
   // pages and totals run now (pages are counted, not kept), so the
   // template's errors surface here; the final pass runs in Export. With
   // `clear_last_report` false the new pages are appended to the prepared
-  // ones. Throws ExpressionError, LayoutError and what the datasets throw;
+  // ones. Throws ExpressionError, LayoutError, ScriptError (a script that
+  // fails while it runs) and what the datasets throw;
   // the prepared report is then left as it was.
   void PrepareReport(bool clear_last_report = true);
   // The prepared report's pages; 0 before the first PrepareReport. Exact

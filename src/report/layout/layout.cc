@@ -103,8 +103,36 @@ constexpr int kMaxPasses = 4;
 // What a prepared layout keeps between its counting passes and the final
 // one. The trees and the compiled expressions point into the model, and the
 // previous pass's results into the compiled expressions: none of them moves.
+// Puts back every property a script may have changed in `work`, a copy of
+// `from`, without moving any band or view (the trees point at them).
+void RestoreModel(ReportModel& work, const ReportModel& from) {
+  for (size_t p = 0; p < work.pages.size() && p < from.pages.size(); ++p) {
+    Page& page = work.pages[p];
+    const Page& original = from.pages[p];
+    page.visible = original.visible;
+    for (size_t v = 0; v < page.views.size() && v < original.views.size(); ++v) page.views[v] = original.views[v];
+    for (size_t b = 0; b < page.bands.size() && b < original.bands.size(); ++b) {
+      Band& band = page.bands[b];
+      std::vector<View> views = std::move(band.views);
+      Band copy = original.bands[b];
+      copy.views.clear();
+      band = std::move(copy);
+      band.views = std::move(views);
+      for (size_t v = 0; v < band.views.size() && v < original.bands[b].views.size(); ++v) {
+        band.views[v] = original.bands[b].views[v];
+      }
+    }
+  }
+}
+
 struct Plan {
   std::shared_ptr<const ReportModel> model;
+  // With a script: the model as the template wrote it; `model` is then a
+  // copy the script changes, put back before each pass.
+  std::shared_ptr<const ReportModel> original;
+  std::shared_ptr<ReportModel> working;
+  std::shared_ptr<const Script> script;
+  std::function<void(const std::string&)> log;
   DataSetList datasets;
   std::shared_ptr<TextMeasurer> measurer;
   DateTime now;
@@ -117,8 +145,14 @@ struct Plan {
   int pages = 0;
 
   // One pass into `sink`, reading the results of `previous` when given.
-  PassResults Pass(const PassResults* previous, PageSink& sink) {
+  PassResults Pass(const PassResults* previous, PageSink& sink, bool final_pass) {
+    if (working) RestoreModel(*working, *original);
     Engine engine(*model, datasets, *measurer, compiled, trees, previous, now, regional, sink);
+    std::optional<ScriptRun> run;
+    if (working) {
+      run.emplace(script, *working, engine);
+      engine.SetScript(&*run, final_pass, &log);
+    }
     engine.Run();
     return std::move(engine.results());
   }
@@ -131,6 +165,13 @@ PreparedLayout::PreparedLayout(std::shared_ptr<const ReportModel> model, const D
     : plan_(std::make_unique<layout::Plan>()) {
   layout::Plan& plan = *plan_;
   plan.model = std::move(model);
+  if (options.script) {
+    plan.original = plan.model;
+    plan.working = std::make_shared<ReportModel>(*plan.original);
+    plan.model = plan.working;
+    plan.script = options.script;
+    plan.log = options.log;
+  }
   plan.datasets = datasets;
   plan.measurer = std::move(measurer);
   plan.now = options.now ? *options.now : NowDateTime();
@@ -147,12 +188,12 @@ PreparedLayout::PreparedLayout(std::shared_ptr<const ReportModel> model, const D
   // the page breaks, and the footer may grow again, so such passes run here
   // until one keeps clear of the body (a few at most: the room only grows).
   PageCounter counter;
-  layout::PassResults results = plan.Pass(nullptr, counter);
+  layout::PassResults results = plan.Pass(nullptr, counter, false);
   plan.pages = results.total_pages;
   if (!results.needs_second_pass) return;
   plan.previous = std::move(results);
   for (int pass = 2; pass < layout::kMaxPasses && plan.previous->footer_overflow; ++pass) {
-    results = plan.Pass(&*plan.previous, counter);
+    results = plan.Pass(&*plan.previous, counter, false);
     plan.pages = results.total_pages;
     if (!results.footer_overflow) break;
     plan.previous = std::move(results);
@@ -168,7 +209,7 @@ const DocumentInfo& PreparedLayout::Info() const { return plan_->info; }
 int PreparedLayout::PageCount() const { return plan_->pages; }
 
 void PreparedLayout::Stream(PageSink& sink) const {
-  plan_->pages = plan_->Pass(plan_->previous ? &*plan_->previous : nullptr, sink).total_pages;
+  plan_->pages = plan_->Pass(plan_->previous ? &*plan_->previous : nullptr, sink, true).total_pages;
 }
 
 Document LayOut(const ReportModel& model, const DataSetList& datasets, TextMeasurer& measurer,

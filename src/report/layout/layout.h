@@ -3,6 +3,7 @@
 // Lays a template out into pages: bands, data iteration, groups, page
 // breaks, stretching, columns, subreports, page numbers and aggregates.
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -16,6 +17,7 @@
 #include "report/document/document.h"
 #include "report/document/page_sink.h"
 #include "report/expr/expression.h"
+#include "report/script/script.h"
 #include "report/template/model.h"
 
 namespace report {
@@ -32,6 +34,11 @@ struct LayoutOptions {
   std::optional<DateTime> now;
   // Separators, date formats and month names of texts and conversions.
   platform::RegionalFormats regional = platform::RegionalFormatsFor("es_ES");
+  // The template's compiled script (Script::Compile), or null. Each pass
+  // runs it afresh on a copy of the model that it may change.
+  std::shared_ptr<const Script> script;
+  // Where the script's ShowMessage texts go (the run log); none: dropped.
+  std::function<void(const std::string&)> log;
 };
 
 namespace layout {

@@ -94,10 +94,8 @@ bool Engine::Condition(const std::string& source, const std::string& owner) {
 
 std::string Engine::ExpandText(const View& view) {
   if (!view.allow_expressions) return NormalizeBreaks(view.text);
-  auto& compiled = compiled_.texts[&view];
   try {
-    if (!compiled) compiled = TextTemplate::Compile(view.text, view.expression_open, view.expression_close);
-    return NormalizeBreaks(compiled->Expand(*this, view.display_format, view.hide_zeros));
+    return NormalizeBreaks(TemplateOf(view).Expand(*this, view.display_format, view.hide_zeros));
   } catch (const ExpressionError& e) {
     throw e.Wrapped(view.name + ": ");
   }
@@ -211,6 +209,7 @@ PlacedBand Engine::BuildBand(const Band& band) {
   std::vector<Entry> entries;
   entries.reserve(band.views.size());
   for (const View& view : band.views) {
+    if (Scripted()) script_->Fire(view, ScriptEvent::kBeforePrint);
     if (!view.visible || !view.printable) continue;
     Entry e;
     e.view = &view;
@@ -224,6 +223,9 @@ PlacedBand Engine::BuildBand(const Band& band) {
   }
   ShiftBelowGrown(entries);
   PlacedBand out = Assemble(band, entries);
+  if (Scripted()) {
+    for (const View& view : band.views) script_->Fire(view, ScriptEvent::kAfterPrint);
+  }
   building_ = saved_building;
   return out;
 }
@@ -323,6 +325,9 @@ bool Engine::BuildMemo(const Band& band, const View& view, Entry& e) {
   text.style = view.style;
   text.clipped = view.clipped;
   text.text = ExpandText(view);
+  if (Scripted() && script_->Handles(view, ScriptEvent::kAfterData)) {
+    text.text = NormalizeBreaks(script_->AfterData(view, text.text));
+  }
   bool visible = true;
   for (const Highlight& highlight : view.highlights) {
     if (!Condition(highlight.condition, view.name)) continue;

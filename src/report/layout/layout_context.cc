@@ -92,9 +92,9 @@ void Engine::RegisterAggregates() {
       for (const View& view : band.views) {
         if (view.kind != ViewKind::kMemo && view.kind != ViewKind::kSysMemo) continue;
         if (!view.allow_expressions || view.text.find(view.expression_open) == std::string::npos) continue;
-        auto& compiled = compiled_.texts[&view];
+        const TextTemplate* compiled = nullptr;
         try {
-          if (!compiled) compiled = TextTemplate::Compile(view.text, view.expression_open, view.expression_close);
+          compiled = &TemplateOf(view);
         } catch (const ExpressionError& e) {
           throw e.Wrapped(view.name + ": ");
         }
@@ -295,7 +295,7 @@ bool Engine::Variable(const std::string& name, Value& out) {
   } else if (key == "NOW") {
     out = Value(now_);
   } else {
-    return variables_.Evaluate(name, *this, out);
+    return variables_.Evaluate(name, *this, out) || (script_ && script_->Global(name, out));
   }
   return true;
 }

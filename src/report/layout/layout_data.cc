@@ -214,6 +214,7 @@ void Engine::PrintDataRow(DataRun& run) {
   run.last_row = Mark();
   if (band.keep_together) PushKeep(run.last_row, &band);
   if (band.columns > 1) {
+    BeforeBand(band);
     if (band.visible) {
       column_cells_.push_back(BuildWithChildren(band));
       column_cell_width_ = (band.column_width > 0 ? band.column_width : band.width / band.columns) +
@@ -232,6 +233,7 @@ void Engine::PrintDataRow(DataRun& run) {
   ++rows_printed_;
   if (!node.details.empty()) {
     FlushColumns();
+    if (Scripted()) script_->Fire(band, ScriptEvent::kMasterDetail);
     for (const auto& detail : node.details) PrintDataNode(*detail);
     line_ = run.line;
     line_global_ = run.line_global;

@@ -78,12 +78,14 @@ const BandInfo* Engine::InfoOf(const Band* band) const {
 
 void Engine::Run() {
   for (size_t i = 0; i < datasets_.size(); ++i) datasets_.dataset(i)->Open();
+  if (script_) script_->Start();
   StartScope(&kReportScope);
   for (const PageTree& tree : trees_) {
     if (tree.page->is_subreport_page || !tree.page->visible) continue;
     PrintReportPage(tree);
   }
   if (page_open_) FinishPage(true);
+  if (script_) script_->Stop();
   EndScope(&kReportScope);
   if (PageCount() == 0) {
     // Nothing printed at all: one blank sheet of the first page's paper.
@@ -124,6 +126,7 @@ void Engine::ReleasePages() {
 }
 
 void Engine::PrintReportPage(const PageTree& tree) {
+  if (script_) script_->Fire(*tree.page, ScriptEvent::kBeforePrint);
   const bool continue_previous = page_open_ && tree.page->print_on_previous_page;
   if (page_open_ && !continue_previous) FinishPage(false);
   // Where the previous report page stopped on the page this one continues.
@@ -149,7 +152,12 @@ void Engine::PrintReportPage(const PageTree& tree) {
   } else {
     StartPage();
   }
-  for (const auto& root : tree.roots) PrintDataNode(*root);
+  if (script_ && script_->Handles(*tree.page, ScriptEvent::kManualBuild)) {
+    // The script builds this page's body itself with Engine.ShowBand.
+    script_->Fire(*tree.page, ScriptEvent::kManualBuild);
+  } else {
+    for (const auto& root : tree.roots) PrintDataNode(*root);
+  }
   FlushColumns();
   if (tree.summary) PlaceBandAndChildren(*tree.summary);
   if (tree_may_vanish_ && rows_printed_ == rows_before && PageCount() > first_page) {

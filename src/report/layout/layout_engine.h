@@ -81,7 +81,14 @@ struct PageTree {
 // Compiled expressions, shared by both passes so that aggregate references
 // keep their addresses.
 struct Compiled {
-  std::unordered_map<const View*, std::shared_ptr<const TextTemplate>> texts;
+  // A memo's text as compiled; compiled again when a script changed it.
+  struct Text {
+    std::string source;
+    std::shared_ptr<const TextTemplate> compiled;
+  };
+  std::unordered_map<const View*, Text> texts;
+  // Texts replaced while their aggregates may still be referred to.
+  std::vector<std::shared_ptr<const TextTemplate>> retired;
   std::unordered_map<const std::string*, std::shared_ptr<const Expression>> expressions;
 };
 
@@ -134,12 +141,19 @@ struct Accumulator {
 // One layout pass. Each page goes to `sink` (Page only, no Begin or End) as
 // soon as nothing can change it any more; the pass holds only the pages
 // that still can (see ReleasePages).
-class Engine : public ExpressionContext {
+class Engine : public ScriptHost {
  public:
   Engine(const ReportModel& model, const DataSetList& datasets, TextMeasurer& measurer,
          Compiled& compiled, const std::vector<PageTree>& trees, const PassResults* previous,
          DateTime now, const platform::RegionalFormats& regional, PageSink& sink);
 
+  // The script's run for this pass (it fires the events), and whether this
+  // pass is the final one (Engine.FinalPass).
+  void SetScript(ScriptRun* script, bool final_pass, const std::function<void(const std::string&)>* log) {
+    script_ = script;
+    final_pass_ = final_pass;
+    log_ = log;
+  }
   void Run();
   PassResults& results() { return results_; }
 
@@ -148,7 +162,24 @@ class Engine : public ExpressionContext {
   bool Variable(const std::string& name, Value& out) override;
   bool ObjectProperty(const std::string& object, const std::string& property, Value& out) override;
   Value Aggregate(const AggregateRef& ref) override;
+  bool CallFunction(const std::string& name, const std::vector<Value>& arguments, Value& out) override;
   const platform::RegionalFormats& Regional() const override { return regional_; }
+
+  // ScriptHost (layout_script.cc).
+  DataSet* FindDataSet(const std::string& name) override { return datasets_.Find(name); }
+  void SetVariable(const std::string& name, const std::string& expression) override;
+  void ShowBand(const Band& band) override;
+  void NewPage() override;
+  void NewColumn() override;
+  double CurY() override;
+  void SetCurY(double y) override;
+  double FreeSpace() override;
+  double PageHeight() override;
+  double PageWidth() override;
+  int PageNo() override;
+  int TotalPages() override;
+  bool FinalPass() override { return final_pass_; }
+  void Log(const std::string& message) override;
 
  private:
   // Pages and placement (layout_pages.cc).
@@ -173,6 +204,12 @@ class Engine : public ExpressionContext {
   void PlaceBandAndChildren(const Band& band);
   void PlaceFixed(const Band& band, int depth = 0);
   PlacedBand BuildWithChildren(const Band& band);
+
+  // Script events (layout_script.cc): none while measuring (trial_).
+  bool Scripted() const { return script_ && !trial_; }
+  void BeforeBand(const Band& band);
+  void AfterBand(const Band& band);
+  const TextTemplate& TemplateOf(const View& view);
 
   // Data iteration (layout_data.cc).
   struct DataRun;
@@ -317,6 +354,10 @@ class Engine : public ExpressionContext {
   };
   std::unordered_map<const View*, ShownText> previous_text_;
   int page_serial_ = 0;  // counts the pages started, subreports' included
+
+  ScriptRun* script_ = nullptr;
+  bool final_pass_ = false;
+  const std::function<void(const std::string&)>* log_ = nullptr;
 };
 
 std::string Upper(std::string text);

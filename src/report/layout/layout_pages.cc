@@ -122,6 +122,7 @@ void Engine::StartPage() {
   StartScope(&kPageScope);
   y_ = top;
   body_top_ = y_;
+  if (tree_->overlay) BeforeBand(*tree_->overlay);
   if (tree_->overlay && tree_->overlay->visible) Put(BuildBand(*tree_->overlay), y_);
   const bool first = first_page_of_tree_;
   first_page_of_tree_ = false;
@@ -143,6 +144,8 @@ void Engine::StartPage() {
 void Engine::FinishPage(bool last) {
   const Page& page = *tree_->page;
   std::optional<PlacedBand> column_footer, page_footer;
+  if (tree_->column_footer) BeforeBand(*tree_->column_footer);
+  if (tree_->page_footer) BeforeBand(*tree_->page_footer);
   if (tree_->column_footer && tree_->column_footer->visible) {
     column_footer = BuildWithChildren(*tree_->column_footer);
   }
@@ -240,6 +243,7 @@ PlacedBand Engine::BuildWithChildren(const Band& band) {
     auto it = tree_->children.find(Upper(current->child));
     if (it == tree_->children.end()) break;
     current = it->second;
+    BeforeBand(*current);
     if (!current->visible) continue;
     PlacedBand child = BuildBand(*current);
     const double dx = current->left - band.left;
@@ -260,11 +264,13 @@ PlacedBand Engine::BuildWithChildren(const Band& band) {
 // headers, reprinted headers): no page break, the page grows past its end
 // if they are taller than it.
 void Engine::PlaceFixed(const Band& band, int depth) {
+  BeforeBand(band);
   if (band.visible) {
     PlacedBand placed = BuildWithChildren(band);
     const double height = placed.height;
     Put(std::move(placed), y_);
     y_ += height;
+    AfterBand(band);
     return;
   }
   if (!band.print_child_if_invisible || band.child.empty() || depth >= 32) return;
@@ -277,8 +283,12 @@ void Engine::PlaceBandAndChildren(const Band& band) {
   if (keep) PushKeep(Mark(), &band);
   const Band* current = &band;
   for (int depth = 0; depth < 32 && current; ++depth) {
+    BeforeBand(*current);
     if (current->visible) {
-      Emit(BuildBand(*current));
+      PlacedBand built = BuildBand(*current);
+      if (Scripted()) script_->Fire(*current, ScriptEvent::kAfterCalcHeight);
+      Emit(std::move(built));
+      AfterBand(*current);
     } else if (!current->print_child_if_invisible) {
       break;
     }

@@ -1,0 +1,1 @@
+begin try Memo1.Text := #13#10#$41; except end; end.

@@ -1,0 +1,871 @@
+// The interpreter: statements, expressions, calls of routines and of the
+// built-in procedures that change their arguments, and the entry points
+// the layout calls.
+
+#include "report/script/script_run.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <utility>
+
+#include "platform/codepage.h"
+#include "report/expr/expr_value.h"
+
+namespace report::script {
+
+void RunFail(int line, const std::string& what) {
+  throw ScriptError("Error en el script, línea " + std::to_string(line) + ": " + what);
+}
+
+SValue DefaultOf(const TypeSpec& type) {
+  SValue out;
+  switch (type.kind) {
+    case TypeSpec::kInteger: out.value = int64_t{0}; break;
+    case TypeSpec::kFloat: out.value = 0.0; break;
+    case TypeSpec::kString: out.value = std::string(); break;
+    case TypeSpec::kBoolean: out.value = false; break;
+    case TypeSpec::kDate: out.value = DateTime{0}; break;
+    case TypeSpec::kArray: {
+      out.array = std::make_shared<ArrayData>();
+      out.array->low = type.low;
+      out.array->items.assign(static_cast<size_t>(type.high - type.low + 1), DefaultOf(*type.element));
+      break;
+    }
+    default: break;
+  }
+  return out;
+}
+
+namespace {
+
+const TypeSpec kVariantType;
+
+// The byte offset of character `index` (from 0) of UTF-8 `text`, or npos.
+size_t CharacterOffset(const std::string& text, int64_t index) {
+  size_t at = 0;
+  for (int64_t i = 0; i < index; ++i) {
+    if (at >= text.size()) return std::string::npos;
+    ++at;
+    while (at < text.size() && (static_cast<unsigned char>(text[at]) & 0xC0) == 0x80) ++at;
+  }
+  return at < text.size() ? at : std::string::npos;
+}
+
+size_t CharacterEnd(const std::string& text, size_t at) {
+  ++at;
+  while (at < text.size() && (static_cast<unsigned char>(text[at]) & 0xC0) == 0x80) ++at;
+  return at;
+}
+
+SValue Plain(Value value) {
+  SValue out;
+  out.value = std::move(value);
+  return out;
+}
+
+class Interpreter {
+ public:
+  enum class Flow { kNormal, kBreak, kContinue, kExit };
+
+  struct Frame {
+    const Routine* routine = nullptr;
+    std::vector<SValue> slots;
+    std::vector<SValue*> refs;  // var parameters: the caller's variable
+    const SValue* sender = nullptr;
+  };
+
+  explicit Interpreter(ScriptRun::State& state) : st_(state) {}
+
+  SValue Run(const Routine& routine, const SValue* sender, std::vector<SValue> arguments,
+             std::vector<SValue*> refs);
+
+ private:
+  const platform::RegionalFormats& Regional() const { return st_.host.Regional(); }
+  void Step(int line) {
+    if (++st_.steps > st_.step_budget) {
+      RunFail(line, "el script no termina: más de " + std::to_string(st_.step_budget) + " pasos en un evento");
+    }
+  }
+
+  Flow Exec(const Stmt& s);
+  Flow ExecInner(const Stmt& s);
+  SValue Eval(const Expr& e);
+  Value EvalValue(const Expr& e);
+  bool EvalBool(const Expr& e);
+  SValue EvalName(const Expr& e);
+  SValue EvalCall(const Expr& e);
+  SValue EvalIndex(const Expr& e);
+  SValue CallRoutine(const Expr& call, const Routine& routine);
+  SValue CallBuiltin(const Expr& call, Builtin builtin);
+  SValue* Place(const Expr& e);
+  SValue& SlotOf(int slot) { return frame_->refs[slot] ? *frame_->refs[slot] : frame_->slots[slot]; }
+  const TypeSpec& TypeOf(const Expr& e) const;
+  SValue Coerce(SValue value, const TypeSpec& type, int line) const;
+  void Assign(const Expr& target, SValue value, int line);
+  bool InSet(const Value& value, const Expr& set);
+
+  ScriptRun::State& st_;
+  Frame* frame_ = nullptr;
+};
+
+SValue Interpreter::Run(const Routine& routine, const SValue* sender, std::vector<SValue> arguments,
+                        std::vector<SValue*> refs) {
+  if (st_.call_depth >= kMaxCallDepth) {
+    RunFail(routine.line, "demasiadas llamadas anidadas (más de " + std::to_string(kMaxCallDepth) +
+                              ") al llamar a \"" + routine.name + "\"");
+  }
+  struct DepthGuard {
+    int& depth;
+    explicit DepthGuard(int& d) : depth(++d) {}
+    ~DepthGuard() { --depth; }
+  } guard(st_.call_depth);
+  Frame frame;
+  frame.routine = &routine;
+  frame.sender = sender;
+  frame.slots.resize(static_cast<size_t>(routine.slot_count));
+  frame.refs.assign(static_cast<size_t>(routine.slot_count), nullptr);
+  for (size_t i = 0; i < routine.params.size(); ++i) {
+    if (i < refs.size() && refs[i]) {
+      frame.refs[i] = refs[i];
+    } else if (i < arguments.size()) {
+      frame.slots[i] = Coerce(std::move(arguments[i]), routine.params[i].type, routine.line);
+    } else {
+      frame.slots[i] = DefaultOf(routine.params[i].type);
+    }
+  }
+  for (const VarDecl& local : routine.locals) frame.slots[local.slot] = DefaultOf(local.type);
+  if (routine.result_slot >= 0) frame.slots[routine.result_slot] = DefaultOf(routine.result);
+  Frame* saved = frame_;
+  frame_ = &frame;
+  try {
+    Exec(*routine.body);
+  } catch (...) {
+    frame_ = saved;
+    throw;
+  }
+  frame_ = saved;
+  if (routine.result_slot >= 0) return std::move(frame.slots[routine.result_slot]);
+  return SValue{};
+}
+
+Interpreter::Flow Interpreter::Exec(const Stmt& s) {
+  Step(s.line);
+  try {
+    return ExecInner(s);
+  } catch (const ExpressionError& e) {
+    RunFail(s.line, e.what());
+  }
+}
+
+Interpreter::Flow Interpreter::ExecInner(const Stmt& s) {
+  switch (s.kind) {
+    case StmtKind::kEmpty:
+      return Flow::kNormal;
+    case StmtKind::kBlock:
+      for (const auto& inner : s.body) {
+        Flow flow = Exec(*inner);
+        if (flow != Flow::kNormal) return flow;
+      }
+      return Flow::kNormal;
+    case StmtKind::kAssign:
+      Assign(*s.target, Eval(*s.value), s.line);
+      return Flow::kNormal;
+    case StmtKind::kCall: {
+      const Expr& target = *s.target;
+      if (target.kind == ExprKind::kName || target.kind == ExprKind::kMember || target.kind == ExprKind::kCall) {
+        Eval(target);
+        return Flow::kNormal;
+      }
+      RunFail(s.line, "la instrucción no hace nada");
+    }
+    case StmtKind::kIf:
+      if (EvalBool(*s.value)) return Exec(*s.body[0]);
+      if (s.otherwise) return Exec(*s.otherwise);
+      return Flow::kNormal;
+    case StmtKind::kWhile:
+      while (EvalBool(*s.value)) {
+        Flow flow = Exec(*s.body[0]);
+        if (flow == Flow::kBreak) break;
+        if (flow == Flow::kExit) return flow;
+      }
+      return Flow::kNormal;
+    case StmtKind::kRepeat:
+      for (;;) {
+        Step(s.line);
+        for (const auto& inner : s.body) {
+          Flow flow = Exec(*inner);
+          if (flow == Flow::kExit) return flow;
+          if (flow == Flow::kBreak) return Flow::kNormal;
+          if (flow == Flow::kContinue) break;
+        }
+        if (EvalBool(*s.value)) return Flow::kNormal;
+      }
+    case StmtKind::kFor: {
+      const Value start = EvalValue(*s.value);
+      const Value limit = EvalValue(*s.limit);
+      if (IsNull(start) || IsNull(limit)) RunFail(s.line, "los límites de \"for\" no pueden ser nulos");
+      const int64_t from = ToInteger(start, Regional());
+      const int64_t to = ToInteger(limit, Regional());
+      for (int64_t i = from; s.downto ? i >= to : i <= to; s.downto ? --i : ++i) {
+        Assign(*s.target, Plain(i), s.line);
+        Flow flow = Exec(*s.body[0]);
+        if (flow == Flow::kBreak) break;
+        if (flow == Flow::kExit) return flow;
+        Step(s.line);
+      }
+      return Flow::kNormal;
+    }
+    case StmtKind::kCase: {
+      const Value selector = EvalValue(*s.value);
+      for (const CaseBranch& branch : s.branches) {
+        for (const auto& [low, high] : branch.labels) {
+          const Value a = EvalValue(*low);
+          bool hit;
+          if (high) {
+            const Value b = EvalValue(*high);
+            hit = !IsNull(selector) && Compare(selector, a, Regional()) >= 0 && Compare(selector, b, Regional()) <= 0;
+          } else {
+            hit = Compare(selector, a, Regional()) == 0;
+          }
+          if (hit) return Exec(*branch.body);
+        }
+      }
+      if (s.otherwise) return Exec(*s.otherwise);
+      return Flow::kNormal;
+    }
+    case StmtKind::kWith:
+      return Exec(*s.body[0]);
+    case StmtKind::kExit:
+      if (s.value) {
+        if (!frame_->routine || frame_->routine->result_slot < 0) RunFail(s.line, "\"Exit\" con valor fuera de una función");
+        SlotOf(frame_->routine->result_slot) =
+            Coerce(Eval(*s.value), frame_->routine->result, s.line);
+      }
+      return Flow::kExit;
+    case StmtKind::kBreak:
+      return Flow::kBreak;
+    case StmtKind::kContinue:
+      return Flow::kContinue;
+  }
+  return Flow::kNormal;
+}
+
+Value Interpreter::EvalValue(const Expr& e) {
+  SValue v = Eval(e);
+  if (v.object || v.array) RunFail(e.line, "se esperaba un valor y no un objeto");
+  return std::move(v.value);
+}
+
+bool Interpreter::EvalBool(const Expr& e) { return IsTrue(EvalValue(e), Regional()); }
+
+bool Interpreter::InSet(const Value& value, const Expr& set) {
+  for (size_t i = 0; i + 1 < set.args.size(); i += 2) {
+    const Value low = EvalValue(*set.args[i]);
+    if (set.args[i + 1]) {
+      const Value high = EvalValue(*set.args[i + 1]);
+      if (!IsNull(value) && Compare(value, low, Regional()) >= 0 && Compare(value, high, Regional()) <= 0) return true;
+    } else if (Compare(value, low, Regional()) == 0) {
+      return true;
+    }
+  }
+  return false;
+}
+
+SValue Interpreter::Eval(const Expr& e) {
+  switch (e.kind) {
+    case ExprKind::kLiteral:
+      return Plain(e.value);
+    case ExprKind::kNil:
+      return SValue{};
+    case ExprKind::kName:
+      return EvalName(e);
+    case ExprKind::kAngle: {
+      Value out;
+      if (!e.field.empty()) {
+        if (!st_.host.Field(e.name, e.field, out)) {
+          RunFail(e.line, "campo desconocido <" + e.name + ".\"" + e.field + "\">");
+        }
+        return Plain(std::move(out));
+      }
+      if (!st_.host.Variable(e.name, out)) RunFail(e.line, "variable desconocida <" + e.name + ">");
+      return Plain(std::move(out));
+    }
+    case ExprKind::kMember: {
+      SValue base = Eval(*e.args[0]);
+      if (!base.object) RunFail(e.line, "\"" + e.name + "\" no es propiedad de un objeto");
+      return GetMember(st_, *base.object, Upper(e.name), e.line);
+    }
+    case ExprKind::kIndex:
+      return EvalIndex(e);
+    case ExprKind::kCall:
+      return EvalCall(e);
+    case ExprKind::kUnary: {
+      Value v = EvalValue(*e.args[0]);
+      if (IsNull(v)) return SValue{};
+      if (e.op == '!') {
+        if (const auto* b = std::get_if<bool>(&v)) return Plain(!*b);
+        if (const auto* i = std::get_if<int64_t>(&v)) return Plain(~*i);
+        return Plain(!IsTrue(v, Regional()));
+      }
+      if (e.op == '+') return Plain(v);
+      if (const auto* i = std::get_if<int64_t>(&v)) {
+        if (*i == INT64_MIN) return Plain(-static_cast<double>(*i));
+        return Plain(-*i);
+      }
+      return Plain(-ToDouble(v, Regional()));
+    }
+    case ExprKind::kBinary: {
+      const Value a = EvalValue(*e.args[0]);
+      if (const auto* b = std::get_if<bool>(&a)) {
+        if (e.op == '&' && !*b) return Plain(false);
+        if (e.op == '|' && *b) return Plain(true);
+      }
+      const Value b = EvalValue(*e.args[1]);
+      const auto& regional = Regional();
+      switch (e.op) {
+        case '=': return Plain(Compare(a, b, regional) == 0);
+        case '#': return Plain(Compare(a, b, regional) != 0);
+        case '<': return Plain(!IsNull(a) && !IsNull(b) && Compare(a, b, regional) < 0);
+        case '>': return Plain(!IsNull(a) && !IsNull(b) && Compare(a, b, regional) > 0);
+        case 'L': return Plain(!IsNull(a) && !IsNull(b) && Compare(a, b, regional) <= 0);
+        case 'G': return Plain(!IsNull(a) && !IsNull(b) && Compare(a, b, regional) >= 0);
+        default: return Plain(Arithmetic(e.op, a, b, regional));
+      }
+    }
+    case ExprKind::kSet: {
+      // A set used as a value: the bits of its members (font styles, frame sides).
+      int64_t bits = 0;
+      for (size_t i = 0; i + 1 < e.args.size(); i += 2) {
+        if (e.args[i + 1]) RunFail(e.line, "un conjunto con intervalos solo se admite tras \"in\"");
+        const Value v = EvalValue(*e.args[i]);
+        if (!IsNull(v)) bits |= ToInteger(v, Regional());
+      }
+      return Plain(bits);
+    }
+    case ExprKind::kIn:
+      return Plain(InSet(EvalValue(*e.args[0]), *e.args[1]));
+  }
+  return SValue{};
+}
+
+SValue Interpreter::EvalName(const Expr& e) {
+  const Binding& b = e.bind;
+  switch (b.kind) {
+    case Binding::kLocal:
+    case Binding::kResult:
+      return SlotOf(b.slot);
+    case Binding::kGlobal:
+      return st_.globals[b.slot];
+    case Binding::kConstant:
+      return Plain(b.value);
+    case Binding::kRoutine: {
+      if (!b.routine->params.empty()) RunFail(e.line, "faltan los argumentos de \"" + e.name + "\"");
+      return Interpreter(st_).Run(*b.routine, frame_->sender, {}, {});
+    }
+    case Binding::kBuiltin: {
+      Expr call;
+      call.kind = ExprKind::kCall;
+      call.line = e.line;
+      return CallBuiltin(call, b.builtin);
+    }
+    case Binding::kLibrary:
+      if (b.function->min_arguments > 0) RunFail(e.line, "faltan los argumentos de \"" + e.name + "\"");
+      return Plain(b.function->call({}, st_.host));
+    case Binding::kObject: {
+      SValue out;
+      out.object = std::make_shared<ObjectRef>(b.object);
+      return out;
+    }
+    case Binding::kSender:
+      return frame_->sender ? *frame_->sender : SValue{};
+    case Binding::kVariable: {
+      Value out;
+      if (!st_.host.Variable(e.name, out)) RunFail(e.line, "variable desconocida \"" + e.name + "\"");
+      return Plain(std::move(out));
+    }
+    case Binding::kUnbound:
+      break;
+  }
+  RunFail(e.line, "identificador desconocido \"" + e.name + "\"");
+}
+
+SValue Interpreter::EvalIndex(const Expr& e) {
+  SValue base = Eval(*e.args[0]);
+  if (e.args.size() != 2) RunFail(e.line, "solo se admite un índice");
+  const Value index = EvalValue(*e.args[1]);
+  if (base.array) {
+    if (IsNull(index)) RunFail(e.line, "índice nulo");
+    const int64_t i = ToInteger(index, Regional()) - base.array->low;
+    if (i < 0 || i >= static_cast<int64_t>(base.array->items.size())) {
+      RunFail(e.line, "índice fuera de los límites de la matriz");
+    }
+    return base.array->items[static_cast<size_t>(i)];
+  }
+  if (base.object) return CallMember(st_, *base.object, "[]", {Plain(index)}, e.line);
+  if (const auto* text = std::get_if<std::string>(&base.value)) {
+    if (IsNull(index)) RunFail(e.line, "índice nulo");
+    const int64_t i = ToInteger(index, Regional());
+    const size_t at = i >= 1 ? CharacterOffset(*text, i - 1) : std::string::npos;
+    if (at == std::string::npos) RunFail(e.line, "índice fuera de los límites del texto");
+    return Plain(text->substr(at, CharacterEnd(*text, at) - at));
+  }
+  RunFail(e.line, "solo se pueden indexar textos, matrices y listas");
+}
+
+SValue Interpreter::EvalCall(const Expr& e) {
+  const Expr& callee = *e.args[0];
+  if (callee.kind == ExprKind::kName) {
+    const Binding& b = callee.bind;
+    switch (b.kind) {
+      case Binding::kRoutine:
+        return CallRoutine(e, *b.routine);
+      case Binding::kResult:
+        if (b.routine) return CallRoutine(e, *b.routine);
+        RunFail(e.line, "\"" + callee.name + "\" no es una función");
+      case Binding::kBuiltin:
+        return CallBuiltin(e, b.builtin);
+      case Binding::kLibrary: {
+        const int count = static_cast<int>(e.args.size()) - 1;
+        if (count < b.function->min_arguments || count > b.function->max_arguments) {
+          RunFail(e.line, "número de argumentos incorrecto para \"" + callee.name + "\"");
+        }
+        std::vector<Value> arguments;
+        for (size_t i = 1; i < e.args.size(); ++i) arguments.push_back(EvalValue(*e.args[i]));
+        return Plain(b.function->call(arguments, st_.host));
+      }
+      case Binding::kUnbound:
+        RunFail(e.line, "función desconocida \"" + callee.name + "\"");
+      default:
+        RunFail(e.line, "\"" + callee.name + "\" no es una función");
+    }
+  }
+  if (callee.kind == ExprKind::kMember) {
+    SValue base = Eval(*callee.args[0]);
+    if (!base.object) RunFail(e.line, "\"" + callee.name + "\" no es método de un objeto");
+    std::vector<SValue> arguments;
+    for (size_t i = 1; i < e.args.size(); ++i) arguments.push_back(Eval(*e.args[i]));
+    return CallMember(st_, *base.object, Upper(callee.name), arguments, e.line);
+  }
+  RunFail(e.line, "la expresión no es una función");
+}
+
+SValue Interpreter::CallRoutine(const Expr& call, const Routine& routine) {
+  const size_t count = call.args.size() - 1;
+  if (count != routine.params.size()) {
+    RunFail(call.line, "\"" + routine.name + "\" espera " + std::to_string(routine.params.size()) + " argumentos");
+  }
+  std::vector<SValue> arguments(count);
+  std::vector<SValue*> refs(count, nullptr);
+  for (size_t i = 0; i < count; ++i) {
+    const Expr& arg = *call.args[i + 1];
+    if (routine.params[i].by_ref) {
+      refs[i] = Place(arg);
+      if (!refs[i]) RunFail(call.line, "el argumento " + std::to_string(i + 1) + " de \"" + routine.name +
+                                           "\" debe ser una variable");
+    } else {
+      arguments[i] = Eval(arg);
+    }
+  }
+  return Interpreter(st_).Run(routine, frame_->sender, std::move(arguments), std::move(refs));
+}
+
+SValue* Interpreter::Place(const Expr& e) {
+  if (e.kind == ExprKind::kName) {
+    switch (e.bind.kind) {
+      case Binding::kLocal:
+      case Binding::kResult:
+        return &SlotOf(e.bind.slot);
+      case Binding::kGlobal:
+        return &st_.globals[e.bind.slot];
+      default:
+        return nullptr;
+    }
+  }
+  if (e.kind == ExprKind::kIndex && e.args.size() == 2) {
+    SValue* base = Place(*e.args[0]);
+    if (!base || !base->array) return nullptr;
+    const Value index = EvalValue(*e.args[1]);
+    if (IsNull(index)) RunFail(e.line, "índice nulo");
+    const int64_t i = ToInteger(index, Regional()) - base->array->low;
+    if (i < 0 || i >= static_cast<int64_t>(base->array->items.size())) {
+      RunFail(e.line, "índice fuera de los límites de la matriz");
+    }
+    return &base->array->items[static_cast<size_t>(i)];
+  }
+  return nullptr;
+}
+
+const TypeSpec& Interpreter::TypeOf(const Expr& e) const {
+  if (e.kind != ExprKind::kName) return kVariantType;
+  const Binding& b = e.bind;
+  if (b.kind == Binding::kGlobal) return st_.script->program().globals[b.slot].type;
+  const Routine* routine = frame_->routine;
+  if (b.kind == Binding::kResult) return routine->result;
+  if (b.kind == Binding::kLocal) {
+    const size_t params = routine->params.size();
+    if (static_cast<size_t>(b.slot) < params) return routine->params[b.slot].type;
+    for (const VarDecl& local : routine->locals)
+      if (local.slot == b.slot) return local.type;
+  }
+  return kVariantType;
+}
+
+SValue Interpreter::Coerce(SValue v, const TypeSpec& type, int line) const {
+  if (v.array) {
+    if (type.kind != TypeSpec::kArray && type.kind != TypeSpec::kVariant) RunFail(line, "una matriz no se puede asignar aquí");
+    auto copy = std::make_shared<ArrayData>(*v.array);  // arrays are values
+    v.array = std::move(copy);
+    return v;
+  }
+  if (v.object) {
+    if (type.kind != TypeSpec::kObject && type.kind != TypeSpec::kVariant) RunFail(line, "un objeto no se puede asignar aquí");
+    return v;
+  }
+  const auto& regional = Regional();
+  Value& value = v.value;
+  try {
+    switch (type.kind) {
+      case TypeSpec::kInteger:
+        if (IsNull(value)) value = int64_t{0};
+        else if (const auto* b = std::get_if<bool>(&value)) value = int64_t{*b ? 1 : 0};
+        else if (const auto* d = std::get_if<DateTime>(&value)) value = static_cast<int64_t>(std::trunc(d->days));
+        else value = ToInteger(value, regional);
+        break;
+      case TypeSpec::kFloat:
+        value = IsNull(value) ? 0.0 : ToDouble(value, regional);
+        break;
+      case TypeSpec::kString:
+        if (const auto* b = std::get_if<bool>(&value)) value = std::string(*b ? "True" : "False");
+        else value = ValueToText(value, regional);
+        break;
+      case TypeSpec::kBoolean:
+        value = IsTrue(value, regional);
+        break;
+      case TypeSpec::kDate:
+        if (IsNull(value)) {
+          value = DateTime{0};
+        } else if (const auto* s = std::get_if<std::string>(&value)) {
+          auto date = TextToDateTime(*s, regional);
+          if (!date) RunFail(line, "'" + *s + "' no es una fecha válida");
+          value = *date;
+        } else if (!std::holds_alternative<DateTime>(value)) {
+          value = DateTime{ToDouble(value, regional)};
+        }
+        break;
+      case TypeSpec::kArray:
+        RunFail(line, "solo una matriz se puede asignar a una matriz");
+      default:
+        break;
+    }
+  } catch (const ExpressionError& e) {
+    RunFail(line, e.what());
+  }
+  return v;
+}
+
+void Interpreter::Assign(const Expr& target, SValue value, int line) {
+  switch (target.kind) {
+    case ExprKind::kName: {
+      SValue* place = Place(target);
+      if (!place) RunFail(line, "no se puede asignar un valor a \"" + target.name + "\"");
+      *place = Coerce(std::move(value), TypeOf(target), line);
+      return;
+    }
+    case ExprKind::kMember: {
+      SValue base = Eval(*target.args[0]);
+      if (!base.object) RunFail(line, "\"" + target.name + "\" no es propiedad de un objeto");
+      SetMember(st_, *base.object, Upper(target.name), value, line);
+      return;
+    }
+    case ExprKind::kIndex: {
+      if (target.args.size() != 2) RunFail(line, "solo se admite un índice");
+      const Expr& base_expr = *target.args[0];
+      SValue* base = Place(base_expr);
+      if (base && base->array) {
+        SValue* element = Place(target);
+        const TypeSpec& type = TypeOf(base_expr);
+        *element = Coerce(std::move(value), type.element ? *type.element : kVariantType, line);
+        return;
+      }
+      if (base) {
+        auto* text = std::get_if<std::string>(&base->value);
+        if (!text) RunFail(line, "solo se pueden indexar textos, matrices y listas");
+        const Value index = EvalValue(*target.args[1]);
+        const int64_t i = IsNull(index) ? 0 : ToInteger(index, Regional());
+        const size_t at = i >= 1 ? CharacterOffset(*text, i - 1) : std::string::npos;
+        if (at == std::string::npos) RunFail(line, "índice fuera de los límites del texto");
+        if (value.object || value.array) RunFail(line, "se esperaba un carácter");
+        text->replace(at, CharacterEnd(*text, at) - at, ValueToText(value.value, Regional()));
+        return;
+      }
+      SValue object = Eval(base_expr);
+      if (!object.object) RunFail(line, "solo se pueden indexar textos, matrices y listas");
+      CallMember(st_, *object.object, "[]:=", {Plain(EvalValue(*target.args[1])), value}, line);
+      return;
+    }
+    default:
+      RunFail(line, "no se puede asignar un valor a esta expresión");
+  }
+}
+
+
+SValue Interpreter::CallBuiltin(const Expr& call, Builtin builtin) {
+  const size_t count = call.args.empty() ? 0 : call.args.size() - 1;
+  const auto arg = [&](size_t i) -> const Expr& { return *call.args[i + 1]; };
+  const auto need = [&](size_t low, size_t high) {
+    if (count < low || count > high) RunFail(call.line, "número de argumentos incorrecto");
+  };
+  const auto& regional = Regional();
+  const auto place = [&](size_t i) -> SValue& {
+    SValue* p = Place(arg(i));
+    if (!p) RunFail(call.line, "el argumento " + std::to_string(i + 1) + " debe ser una variable");
+    return *p;
+  };
+  const auto number = [&](size_t i) -> double {
+    const Value v = EvalValue(arg(i));
+    return IsNull(v) ? 0 : ToDouble(v, regional);
+  };
+  const auto integer = [&](size_t i) -> int64_t {
+    const Value v = EvalValue(arg(i));
+    return IsNull(v) ? 0 : ToInteger(v, regional);
+  };
+  const auto text = [&](size_t i) -> std::string { return ValueToText(EvalValue(arg(i)), regional); };
+  switch (builtin) {
+    case Builtin::kInc:
+    case Builtin::kDec: {
+      need(1, 2);
+      SValue& target = place(0);
+      const Value step = count == 2 ? EvalValue(arg(1)) : Value(int64_t{1});
+      if (target.object || target.array) RunFail(call.line, "Inc y Dec solo cambian números");
+      const Value current = IsNull(target.value) ? Value(int64_t{0}) : target.value;
+      target.value = Arithmetic(builtin == Builtin::kInc ? '+' : '-', current, step, regional);
+      return SValue{};
+    }
+    case Builtin::kDelete: {
+      need(3, 3);
+      SValue& target = place(0);
+      std::string s = ValueToText(target.value, regional);
+      const int64_t from = integer(1), length = integer(2);
+      if (from >= 1 && length > 0) {
+        const size_t at = CharacterOffset(s, from - 1);
+        if (at != std::string::npos) {
+          size_t end = at;
+          for (int64_t i = 0; i < length && end < s.size(); ++i) end = CharacterEnd(s, end);
+          s.erase(at, end - at);
+        }
+      }
+      target.value = std::move(s);
+      return SValue{};
+    }
+    case Builtin::kInsert: {
+      need(3, 3);
+      const std::string piece = text(0);
+      SValue& target = place(1);
+      std::string s = ValueToText(target.value, regional);
+      int64_t at_char = integer(2);
+      if (at_char < 1) at_char = 1;
+      size_t at = CharacterOffset(s, at_char - 1);
+      if (at == std::string::npos) at = s.size();
+      s.insert(at, piece);
+      target.value = std::move(s);
+      return SValue{};
+    }
+    case Builtin::kSet: {
+      need(2, 2);
+      const std::string name = text(0);
+      const Value v = EvalValue(arg(1));
+      std::string expression;
+      // A text is the variable's expression; other values are written as
+      // literals of the expression language.
+      if (const auto* s = std::get_if<std::string>(&v)) expression = *s;
+      else if (const auto* b = std::get_if<bool>(&v)) expression = *b ? "True" : "False";
+      else if (const auto* i = std::get_if<int64_t>(&v)) expression = std::to_string(*i);
+      else if (const auto* d = std::get_if<double>(&v)) {
+        char buffer[40];
+        std::snprintf(buffer, sizeof buffer, "%.17g", *d);
+        expression = buffer;
+      } else if (const auto* t = std::get_if<DateTime>(&v)) {
+        char buffer[40];
+        std::snprintf(buffer, sizeof buffer, "%.17g", t->days);
+        expression = buffer;
+      }
+      st_.host.SetVariable(name, expression);
+      return SValue{};
+    }
+    case Builtin::kGet: {
+      need(1, 1);
+      const std::string name = text(0);
+      Value out;
+      if (!st_.host.Variable(name, out)) RunFail(call.line, "variable desconocida \"" + name + "\"");
+      return Plain(std::move(out));
+    }
+    case Builtin::kShowMessage:
+      need(1, 1);
+      st_.host.Log(text(0));
+      return SValue{};
+    case Builtin::kShowModal:
+      return Plain(int64_t{1});  // mrOk: no dialog shows in an unattended run
+    case Builtin::kOrd: {
+      need(1, 1);
+      const Value v = EvalValue(arg(0));
+      if (const auto* b = std::get_if<bool>(&v)) return Plain(int64_t{*b ? 1 : 0});
+      if (const auto* s = std::get_if<std::string>(&v)) {
+        if (s->empty()) return Plain(int64_t{0});
+        const std::u32string wide = [&] {
+          std::u32string out;
+          const unsigned char c = static_cast<unsigned char>((*s)[0]);
+          uint32_t code = c;
+          size_t extra = c >= 0xF0 ? 3 : c >= 0xE0 ? 2 : c >= 0xC0 ? 1 : 0;
+          if (extra) code = c & (0x3F >> extra);
+          for (size_t i = 1; i <= extra && i < s->size(); ++i) code = (code << 6) | (static_cast<unsigned char>((*s)[i]) & 0x3F);
+          out += static_cast<char32_t>(code);
+          return out;
+        }();
+        return Plain(static_cast<int64_t>(wide[0]));
+      }
+      return Plain(IsNull(v) ? int64_t{0} : ToInteger(v, regional));
+    }
+    case Builtin::kIntPower:
+    case Builtin::kPower: {
+      need(2, 2);
+      const double base = number(0), exponent = number(1);
+      const double result = std::pow(base, exponent);
+      return Plain(std::isfinite(result) ? Value(result) : Value());
+    }
+    case Builtin::kSqrt: {
+      need(1, 1);
+      const double x = number(0);
+      return Plain(x >= 0 ? Value(std::sqrt(x)) : Value());
+    }
+    case Builtin::kLow:
+    case Builtin::kHigh: {
+      need(1, 1);
+      SValue v = Eval(arg(0));
+      if (v.array) {
+        const int64_t low = v.array->low;
+        return Plain(builtin == Builtin::kLow ? low : low + static_cast<int64_t>(v.array->items.size()) - 1);
+      }
+      if (const auto* s = std::get_if<std::string>(&v.value)) {
+        return Plain(builtin == Builtin::kLow ? int64_t{1} : static_cast<int64_t>(platform::Utf8Length(*s)));
+      }
+      RunFail(call.line, "Low y High esperan una matriz o un texto");
+    }
+    case Builtin::kStrToIntDef: {
+      need(2, 2);
+      const Value v = EvalValue(arg(0));
+      const int64_t fallback = integer(1);
+      if (const auto* s = std::get_if<std::string>(&v)) {
+        auto parsed = TextToInteger(*s);
+        return Plain(parsed ? *parsed : fallback);
+      }
+      if (const auto* i = std::get_if<int64_t>(&v)) return Plain(*i);
+      return Plain(fallback);
+    }
+    case Builtin::kDaysInMonth: {
+      need(2, 2);
+      const int64_t year = integer(0), month = integer(1);
+      if (month < 1 || month > 12) RunFail(call.line, "mes no válido");
+      static const int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+      const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+      return Plain(int64_t{kDays[month - 1] + (month == 2 && leap ? 1 : 0)});
+    }
+    case Builtin::kDecodeDate: {
+      need(4, 4);
+      const Value v = EvalValue(arg(0));
+      DateTime date{IsNull(v) ? 0 : ToDouble(v, regional)};
+      if (const auto* t = std::get_if<DateTime>(&v)) date = *t;
+      const DateParts parts = DecodeDateTime(date);
+      place(1).value = int64_t{parts.year};
+      place(2).value = int64_t{parts.month};
+      place(3).value = int64_t{parts.day};
+      return SValue{};
+    }
+    case Builtin::kEncodeTime: {
+      need(4, 4);
+      const int64_t h = integer(0), m = integer(1), s = integer(2), ms = integer(3);
+      if (h < 0 || h > 23 || m < 0 || m > 59 || s < 0 || s > 59 || ms < 0 || ms > 999) {
+        RunFail(call.line, "hora no válida");
+      }
+      return Plain(DateTime{(h * 3600000.0 + m * 60000.0 + s * 1000.0 + ms) / 86400000.0});
+    }
+    case Builtin::kIncMonth: {
+      need(1, 2);
+      const Value v = EvalValue(arg(0));
+      DateTime date{IsNull(v) ? 0 : ToDouble(v, regional)};
+      if (const auto* t = std::get_if<DateTime>(&v)) date = *t;
+      const int64_t months = count == 2 ? integer(1) : 1;
+      if (months > 120000 || months < -120000) RunFail(call.line, "número de meses fuera de rango");
+      DateParts parts = DecodeDateTime(date);
+      int64_t index = parts.year * 12 + (parts.month - 1) + months;
+      const int year = static_cast<int>(index / 12), month = static_cast<int>(index % 12) + 1;
+      static const int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+      const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+      const int last = kDays[month - 1] + (month == 2 && leap ? 1 : 0);
+      const double time = date.days - std::floor(date.days);
+      DateTime out = EncodeDateTime(year, month, std::min(parts.day, last));
+      out.days += time;
+      return Plain(out);
+    }
+    case Builtin::kCurrToStr: {
+      need(1, 1);
+      const FunctionInfo* fn = FindFunction("FloatToStr");
+      return Plain(fn->call({EvalValue(arg(0))}, st_.host));
+    }
+    case Builtin::kBoolToStr: {
+      need(1, 2);
+      const bool b = EvalBool(arg(0));
+      const bool words = count == 2 && EvalBool(arg(1));
+      return Plain(std::string(words ? (b ? "True" : "False") : (b ? "-1" : "0")));
+    }
+    case Builtin::kAnsiPos: {
+      need(2, 2);
+      const FunctionInfo* fn = FindFunction("Pos");
+      return Plain(fn->call({EvalValue(arg(0)), EvalValue(arg(1))}, st_.host));
+    }
+    case Builtin::kQuotedStr: {
+      need(1, 1);
+      std::string out = "'";
+      for (char c : text(0)) {
+        out += c;
+        if (c == '\'') out += '\'';
+      }
+      return Plain(out + "'");
+    }
+    case Builtin::kDayOfTheMonth: {
+      need(1, 1);
+      const FunctionInfo* fn = FindFunction("DayOf");
+      return Plain(fn->call({EvalValue(arg(0))}, st_.host));
+    }
+    case Builtin::kIntToHex: {
+      need(1, 2);
+      const int64_t v = integer(0);
+      const int64_t digits = count == 2 ? std::clamp<int64_t>(integer(1), 0, 16) : 0;
+      char buffer[32];
+      std::snprintf(buffer, sizeof buffer, "%0*llX", static_cast<int>(digits), static_cast<unsigned long long>(v));
+      return Plain(std::string(buffer));
+    }
+    case Builtin::kOdd:
+      need(1, 1);
+      return Plain(integer(0) % 2 != 0);
+    case Builtin::kIif:
+      need(3, 3);
+      return EvalBool(arg(0)) ? Eval(arg(1)) : Eval(arg(2));
+    case Builtin::kCast: {
+      need(1, 1);
+      return Eval(arg(0));
+    }
+    case Builtin::kNone:
+      break;
+  }
+  RunFail(call.line, "función no admitida");
+}
+
+}  // namespace
+
+SValue RunRoutine(ScriptRun::State& state, const Routine& routine, const SValue* sender,
+                  std::vector<SValue> arguments) {
+  return Interpreter(state).Run(routine, sender, std::move(arguments), {});
+}
+
+}  // namespace report::script

@@ -1,0 +1,95 @@
+#pragma once
+
+// The state of a running script and the interpreter's entry points.
+// Internal to the script module.
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "report/script/script.h"
+#include "report/script/script_tree.h"
+
+namespace report::script {
+
+constexpr int64_t kMaxSteps = 5000000;  // statements and loop turns per event
+constexpr int kMaxCallDepth = 100;      // nested calls of script routines
+constexpr int kMaxEventDepth = 16;      // events fired from inside events (ShowBand)
+
+struct ArrayData;
+
+// A value as the script holds it: a plain value, an object, or an array.
+struct SValue {
+  Value value;
+  std::shared_ptr<const ObjectRef> object;
+  std::shared_ptr<ArrayData> array;
+};
+
+struct ArrayData {
+  int64_t low = 0;
+  std::vector<SValue> items;
+};
+
+SValue DefaultOf(const TypeSpec& type);
+
+// The handlers that the objects' event attributes name, by object.
+struct Handlers {
+  std::unordered_map<const void*, std::array<const Routine*, static_cast<size_t>(ScriptEvent::kCount)>> by_object;
+  const Routine* start_report = nullptr;
+  const Routine* stop_report = nullptr;
+};
+
+}  // namespace report::script
+
+namespace report {
+
+struct ScriptRun::State {
+  std::shared_ptr<const Script> script;
+  ReportModel& model;
+  ScriptHost& host;
+  std::vector<script::SValue> globals;
+  script::Handlers handlers;  // keyed by the objects of `model`
+  std::unordered_map<const void*, script::ObjectPath> paths;  // model object -> path
+  int64_t steps = 0;
+  int64_t step_budget = script::kMaxSteps;
+  int call_depth = 0;
+  int event_depth = 0;
+
+  State(std::shared_ptr<const Script> s, ReportModel& m, ScriptHost& h) : script(std::move(s)), model(m), host(h) {}
+};
+
+}  // namespace report
+
+namespace report::script {
+
+// Runs `routine` with `sender` as Sender and `arguments` as its value
+// parameters; returns its result (null for a procedure).
+SValue RunRoutine(ScriptRun::State& state, const Routine& routine, const SValue* sender,
+                  std::vector<SValue> arguments);
+
+// The model object a reference points at (null when the path is stale).
+View* ViewOf(ScriptRun::State& state, const ObjectRef& ref);
+Band* BandOf(ScriptRun::State& state, const ObjectRef& ref);
+Page* PageOf(ScriptRun::State& state, const ObjectRef& ref);
+
+// Object members, read, written and called (script_objects.cc). `line`
+// places the errors they throw.
+SValue GetMember(ScriptRun::State& state, const ObjectRef& ref, const std::string& member, int line);
+void SetMember(ScriptRun::State& state, const ObjectRef& ref, const std::string& member, const SValue& value,
+               int line);
+SValue CallMember(ScriptRun::State& state, const ObjectRef& ref, const std::string& member,
+                  const std::vector<SValue>& arguments, int line);
+// The sub-objects a member leads to, for members bound when the script loads:
+// whether `member` of an object of `kind` exists at all.
+bool KnownMember(ObjectKind kind, const std::string& part, const std::string& member);
+
+[[noreturn]] void RunFail(int line, const std::string& what);
+
+// Colours as Delphi writes them (0x00BBGGRR, clNone, system colours).
+Color ColorFromNumber(int64_t n);
+int64_t NumberFromColor(const Color& color);
+
+}  // namespace report::script

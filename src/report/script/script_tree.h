@@ -1,0 +1,183 @@
+#pragma once
+
+// The tree of a compiled script: routines, statements and expressions, with
+// every name bound to what it refers to once the whole script is read.
+// Internal to the script module.
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "report/base/value.h"
+#include "report/expr/expr_functions.h"
+
+namespace report::script {
+
+constexpr int kMaxNesting = 200;  // deeper trees are refused (stack safety)
+
+bool EqualsNoCase(std::string_view a, std::string_view b);
+std::string Upper(std::string_view text);
+
+// Where a script object lives in the model: a page, a band of a page, or a
+// view of a band (band -1: a view placed on the page itself).
+struct ObjectPath {
+  int page = -1, band = -1, view = -1;
+  bool operator==(const ObjectPath&) const = default;
+};
+
+enum class ObjectKind {
+  kView,
+  kBand,
+  kPage,
+  kReport,
+  kEngine,
+  kDataSet,    // by its user name, found when the script runs
+  kField,      // FieldByName('F') of a dataset
+  kVariables,  // Report.Variables
+};
+
+// An object as the script holds it. `part` names the sub-object reached
+// through it, upper case: "FONT", "FRAME", "FILL", "MEMO", "LINES",
+// "DISPLAYFORMAT"; empty for the object itself.
+struct ObjectRef {
+  ObjectKind kind = ObjectKind::kView;
+  ObjectPath path;
+  std::string name;  // datasets and fields: dataset user name; field: `part` holds the field
+  std::string part;
+};
+
+struct TypeSpec {
+  enum Kind { kVariant, kInteger, kFloat, kString, kBoolean, kDate, kArray, kObject } kind = kVariant;
+  int64_t low = 0, high = -1;                // arrays
+  std::shared_ptr<const TypeSpec> element;  // arrays
+};
+
+struct Expr;
+struct Stmt;
+struct Routine;
+using ExprPtr = std::unique_ptr<Expr>;
+using StmtPtr = std::unique_ptr<Stmt>;
+
+// Script functions and procedures beyond the expression library's.
+enum class Builtin {
+  kNone,
+  kInc, kDec, kDelete, kInsert,       // change their first argument
+  kSet, kGet, kShowMessage, kShowModal,
+  kOrd, kIntPower, kPower, kSqrt, kLow, kHigh, kStrToIntDef, kDaysInMonth, kDecodeDate, kEncodeTime, kIncMonth, kCurrToStr, kBoolToStr,
+  kAnsiPos, kQuotedStr, kDayOfTheMonth, kIntToHex, kOdd, kIif, kCast,
+};
+
+// What a name in the script refers to, found after the whole script is read.
+struct Binding {
+  enum Kind {
+    kUnbound,
+    kLocal,      // slot of the current call
+    kGlobal,     // slot of the script's globals
+    kConstant,   // `value`
+    kRoutine,    // a procedure or function of the script
+    kBuiltin,    // `builtin`
+    kLibrary,    // a function of the expression library
+    kObject,     // `object`
+    kSender,     // the object whose event runs
+    kVariable,   // a report variable or system variable (Page, Line#...)
+    kResult,     // Result, or a function's own name inside it
+  } kind = kUnbound;
+  int slot = 0;
+  Value value;
+  const Routine* routine = nullptr;
+  Builtin builtin = Builtin::kNone;
+  const FunctionInfo* function = nullptr;
+  ObjectRef object;
+};
+
+enum class ExprKind {
+  kLiteral,   // value
+  kNil,
+  kName,      // name, bound
+  kAngle,     // <Name> or <DS."Field">: name (and field)
+  kMember,    // args[0].name
+  kIndex,     // args[0][args[1..]]
+  kCall,      // args[0](args[1..]) where args[0] is a name or a member
+  kUnary,     // op args[0]: '-', '+', '!'
+  kBinary,    // args[0] op args[1], operator characters as the expression language's
+  kSet,       // [a, b..c]: args in pairs (low, high or null)
+  kIn,        // args[0] in args[1] (a kSet)
+};
+
+struct Expr {
+  ExprKind kind = ExprKind::kLiteral;
+  int line = 0;
+  Value value;
+  std::string name, field;
+  char op = 0;
+  std::vector<ExprPtr> args;
+  Binding bind;  // kName; kMember on a model object: the member's object
+};
+
+enum class StmtKind {
+  kEmpty, kAssign, kCall, kIf, kCase, kFor, kWhile, kRepeat, kBlock, kExit, kBreak, kContinue, kWith,
+};
+
+struct CaseBranch {
+  std::vector<std::pair<ExprPtr, ExprPtr>> labels;  // value, or low..high
+  StmtPtr body;
+};
+
+struct Stmt {
+  StmtKind kind = StmtKind::kEmpty;
+  int line = 0;
+  ExprPtr target;     // assign target, call, for variable, with object
+  ExprPtr value;      // assign value, condition, case selector, for start
+  ExprPtr limit;      // for end
+  bool downto = false;
+  std::vector<StmtPtr> body;  // block, then branch, loop body (one), repeat body
+  StmtPtr otherwise;          // else branch
+  std::vector<CaseBranch> branches;
+};
+
+struct VarDecl {
+  std::string name;
+  TypeSpec type;
+  ExprPtr initial;
+  int line = 0;
+  int slot = 0;
+};
+
+struct Param {
+  std::string name;
+  bool by_ref = false;
+  TypeSpec type;
+};
+
+struct Routine {
+  std::string name;
+  int line = 0;
+  bool is_function = false;
+  TypeSpec result;
+  std::vector<Param> params;  // slots 0..n-1
+  std::vector<VarDecl> locals;  // slots n.. ; result slot after them
+  std::map<std::string, Value> constants;  // by upper-case name
+  StmtPtr body;
+  int slot_count = 0;
+  int result_slot = -1;
+  bool has_code = false;  // its body holds a statement
+  bool reachable = false;  // the main block or an event reaches it: its names are checked
+  bool bound = false;
+};
+
+struct Program {
+  std::vector<VarDecl> globals;
+  std::map<std::string, Value> constants;                   // by upper-case name
+  std::vector<std::unique_ptr<Routine>> routines;
+  std::map<std::string, const Routine*> routine_by_name;    // upper case
+  Routine main;  // the main block; its slots are the globals
+};
+
+// Reads the text of a script into a program with unbound names. Throws
+// ScriptError naming the line of the first fault.
+std::unique_ptr<Program> Parse(std::string_view text);
+
+}  // namespace report::script
