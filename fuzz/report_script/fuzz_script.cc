@@ -94,7 +94,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     run.Start();
     report::Page& page = model.pages[0];
     for (int row = 0; row < 3; ++row) {
-      run.Fire(page, report::ScriptEvent::kBeforePrint);
+      for (int e = 0; e < static_cast<int>(report::ScriptEvent::kCount); ++e) {
+        run.Fire(page, static_cast<report::ScriptEvent>(e));
+      }
       for (report::Band& band : page.bands) {
         for (int e = 0; e < static_cast<int>(report::ScriptEvent::kCount); ++e) {
           run.Fire(band, static_cast<report::ScriptEvent>(e));

@@ -176,7 +176,6 @@ void Binder::Run() {
   }
   int slot = 0;
   for (VarDecl& global : program_.globals) global.slot = slot++;
-  program_.main.slot_count = slot;
   BindRoutine(program_.main, true);
   while (!pending_.empty()) {
     Routine* next = pending_.back();
@@ -444,8 +443,18 @@ Script::Script(std::unique_ptr<script::Program> program) : program_(std::move(pr
 Script::~Script() = default;
 
 std::shared_ptr<const Script> Script::Compile(const ReportModel& model) {
-  std::unique_ptr<script::Program> program = script::Parse(model.script);
-  script::Binder(*program, model).Run();
+  std::unique_ptr<script::Program> program;
+  try {
+    program = script::Parse(model.script);
+    script::Binder(*program, model).Run();
+  } catch (const ScriptError& e) {
+    // Only the Pascal-like language is understood; a script in another that
+    // has code reads as faulty Pascal.
+    if (!model.script_language.empty() && !script::EqualsNoCase(model.script_language, "PascalScript")) {
+      throw ScriptError(std::string(e.what()) + " (lenguaje de script no admitido \"" + model.script_language + "\")");
+    }
+    throw;
+  }
   // Memo texts may call any function of the script, so one with code is
   // enough to keep the script.
   bool live = program->main.has_code;

@@ -2,6 +2,7 @@
 // comment forms, 'strings' with #codes, numbers, names, symbols) and the
 // grammar (declarations, routines, statements, expressions by precedence).
 
+#include <algorithm>
 #include <cctype>
 #include <cstdint>
 #include <string>
@@ -121,6 +122,14 @@ class Parser {
   ExprPtr ParseFactor();
   ExprPtr ParseDesignator();
   ExprPtr ParseAngle();
+  // Sets the height of a node built from its arguments; refuses trees that
+  // evaluation would have to descend too deep.
+  ExprPtr Grown(ExprPtr e) {
+    for (const auto& arg : e->args)
+      if (arg) e->height = std::max(e->height, arg->height + 1);
+    if (e->height > kMaxHeight) Fail("expresión demasiado compleja", e->line);
+    return e;
+  }
   ExprPtr Make(ExprKind kind, int line) {
     auto e = std::make_unique<Expr>();
     e->kind = kind;
@@ -647,14 +656,14 @@ ExprPtr Parser::ParseExpression() {
       ExprPtr in = Make(ExprKind::kIn, line);
       in->args.push_back(std::move(left));
       in->args.push_back(std::move(right));
-      left = std::move(in);
+      left = Grown(std::move(in));
       continue;
     }
     ExprPtr binary = Make(ExprKind::kBinary, line);
     binary->op = op;
     binary->args.push_back(std::move(left));
     binary->args.push_back(std::move(right));
-    left = std::move(binary);
+    left = Grown(std::move(binary));
   }
 }
 
@@ -673,7 +682,7 @@ ExprPtr Parser::ParseSimple() {
     binary->op = op;
     binary->args.push_back(std::move(left));
     binary->args.push_back(ParseTerm());
-    left = std::move(binary);
+    left = Grown(std::move(binary));
   }
 }
 
@@ -695,7 +704,7 @@ ExprPtr Parser::ParseTerm() {
     binary->op = op;
     binary->args.push_back(std::move(left));
     binary->args.push_back(ParseFactor());
-    left = std::move(binary);
+    left = Grown(std::move(binary));
   }
 }
 
@@ -711,7 +720,7 @@ ExprPtr Parser::ParseFactor() {
     ExprPtr unary = Make(ExprKind::kUnary, line);
     unary->op = op;
     unary->args.push_back(ParseFactor());
-    return unary;
+    return Grown(std::move(unary));
   }
   if (token_.kind == Token::kNumber || token_.kind == Token::kString) {
     ExprPtr literal = Make(ExprKind::kLiteral, line);
@@ -733,7 +742,7 @@ ExprPtr Parser::ParseFactor() {
       } while (TakeSymbol(","));
     }
     ExpectSymbol("]");
-    return set;
+    return Grown(std::move(set));
   }
   if (IsSymbol("<")) return ParseAngle();
   if (TakeWord("nil")) return Make(ExprKind::kNil, line);
@@ -797,14 +806,14 @@ ExprPtr Parser::ParseDesignator() {
       member->name = token_.text;
       Advance();
       member->args.push_back(std::move(e));
-      e = std::move(member);
+      e = Grown(std::move(member));
     } else if (TakeSymbol("[")) {
       ExprPtr index = Make(ExprKind::kIndex, at);
       index->args.push_back(std::move(e));
       do index->args.push_back(ParseExpression());
       while (TakeSymbol(","));
       ExpectSymbol("]");
-      e = std::move(index);
+      e = Grown(std::move(index));
     } else if (IsSymbol("(")) {
       Advance();
       ExprPtr call = Make(ExprKind::kCall, at);
@@ -814,7 +823,7 @@ ExprPtr Parser::ParseDesignator() {
         while (TakeSymbol(","));
       }
       ExpectSymbol(")");
-      e = std::move(call);
+      e = Grown(std::move(call));
     } else if (IsSymbol("^")) {
       Fail("construcción no admitida \"^\"");
     } else {

@@ -87,9 +87,12 @@ TEST(ScriptCompileTest, NothingToRunGivesNoScript) {
 
 TEST(ScriptCompileTest, RefusesWhatItCannotRunNamingTheConstructAndLine) {
   struct Case {
-    const char* script;
+    std::string script;
     const char* message;
   };
+  std::string long_sum = "begin\n  Memo1.Text := 1";
+  for (int i = 0; i < 300; ++i) long_sum += " + 1";
+  long_sum += ";\nend.";
   const Case cases[] = {
       {"begin\n  try Memo1.Visible := False; except end;\nend.",
        "Error en el script, línea 2: construcción no admitida \"try\""},
@@ -107,6 +110,7 @@ TEST(ScriptCompileTest, RefusesWhatItCannotRunNamingTheConstructAndLine) {
       {"procedure P(var v: Integer); begin end;\nbegin\n  P(1);\nend.",
        "Error en el script, línea 3: el argumento 1 de \"P\" debe ser una variable"},
       {"{ never closed\nbegin end.", "Error en el script, línea 1: comentario sin cerrar"},
+      {long_sum, "Error en el script, línea 2: expresión demasiado compleja"},
       {"begin\n  Memo1.Visible := False;\n", "Error en el script, línea 3: se esperaba una instrucción en lugar de el final del script"},
   };
   for (const Case& c : cases) {

@@ -16,7 +16,8 @@
 
 namespace report::script {
 
-constexpr int kMaxNesting = 200;  // deeper trees are refused (stack safety)
+constexpr int kMaxNesting = 200;  // deeper nesting is refused (stack safety)
+constexpr int kMaxHeight = 256;   // so are taller expressions ("1 + 1 + ... + 1")
 
 bool EqualsNoCase(std::string_view a, std::string_view b);
 std::string Upper(std::string_view text);
@@ -114,6 +115,7 @@ struct Expr {
   std::string name, field;
   char op = 0;
   std::vector<ExprPtr> args;
+  int height = 1;  // of the tree below, itself included
   Binding bind;  // kName; kMember on a model object: the member's object
 };
 
