@@ -143,6 +143,12 @@ TEST_F(LayoutScriptTest, EventsChangeWhatPrints) {
                 "begin end.",
                 "[Named(1)] [Named(3)]"),
        {"1", "x", "2", "x", "3", "x", "oneone manymany"}},
+      {"band and engine properties read",
+       Template("procedure Footer1OnBeforePrint(Sender: TfrxComponent);\n"
+                "begin\n  if MasterData1.Visible then\n"
+                "    Memo3.Text := FloatToStr(MasterData1.Height) + ' ' + IntToStr(Engine.PageNo);\nend;\nbegin end.",
+                "end", "", "", "OnBeforePrint=\"Footer1OnBeforePrint\""),
+       {"1", "x", "2", "x", "3", "x", "20 1"}},
       {"the sender's text and font through with",
        Template("procedure Memo1OnBeforePrint(Sender: TfrxComponent);\n"
                 "begin\n  with TfrxMemoView(Sender) do Text := '#' + IntToStr(<Line>);\nend;\nbegin end.",

@@ -402,11 +402,11 @@ SValue Member(ScriptRun::State& st, const ObjectRef& ref, const std::string& mem
     case ObjectKind::kView:
       return ViewMember(st, ref, member, arguments, value, line);
     case ObjectKind::kBand:
-      if (arguments) break;
+      if (arguments && !arguments->empty()) break;
       return BandMember(st, ref, member, value, line);
     case ObjectKind::kPage: {
       Page* page = PageOf(st, ref);
-      if (!page || arguments) break;
+      if (!page || (arguments && !arguments->empty())) break;
       if (member == "VISIBLE") {
         if (value) page->visible = Truth(st, *value, line);
         return Plain(page->visible);
@@ -417,7 +417,7 @@ SValue Member(ScriptRun::State& st, const ObjectRef& ref, const std::string& mem
     case ObjectKind::kEngine:
       return EngineMember(st, ref, member, arguments, value, line);
     case ObjectKind::kReport:
-      if (value || arguments) break;
+      if (value || (arguments && !arguments->empty())) break;
       if (member == "VARIABLES") return Object(ObjectRef{ObjectKind::kVariables, {}, "Report.Variables", ""});
       if (member == "ENGINE") return Object(ObjectRef{ObjectKind::kEngine, {}, "Engine", ""});
       break;
