@@ -199,6 +199,8 @@ TEST_F(LayoutScriptTest, ScriptsThatDoNotEndFailWithAClearMessage) {
        "procedure MasterData1OnBeforePrint(Sender: TfrxComponent);\nbegin\n  Engine.ShowBand(MasterData1);\nend;\n"
        "begin end.",
        "Error en el script, línea 3: \"Engine.ShowBand\" anidado demasiadas veces (más de 16)"},
+      {"a text doubled without end", "var s: String;\nbegin\n  s := 'x';\n  while True do s := s + s;\nend.",
+       "Error en el script, línea 4: texto demasiado largo (más de 4194304 bytes)"},
       {"a value that is no number", "begin\n  Memo1.Left := 'abc';\nend.",
        "Error en el script, línea 2: 'abc' no es un número válido"},
       {"an index past the end", "var a: array[1..2] of Integer;\nbegin\n  a[3] := 1;\nend.",

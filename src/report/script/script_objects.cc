@@ -185,6 +185,16 @@ SValue ViewMember(ScriptRun::State& st, const ObjectRef& ref, const std::string&
     if (value) field = Text(st, *value, line);
     return Plain(field);
   };
+  if (part == "MEMO" || part == "LINES") {
+    if (member == "ADD" && arguments && arguments->size() == 1) {
+      // Appends without splitting the text: scripts add lines in loops.
+      std::string& memo = view->text;
+      if (!memo.empty() && memo.back() != '\n' && memo.back() != '\r') memo += "\r\n";
+      memo += Text(st, (*arguments)[0], line);
+      if (memo.size() > kMaxText) CheckSize(Value(memo), line);
+      return SValue{};
+    }
+  }
   if (part.empty()) {
     if (IsPart(member) && !value) {
       ObjectRef sub = ref;
@@ -249,11 +259,6 @@ SValue ViewMember(ScriptRun::State& st, const ObjectRef& ref, const std::string&
     if (member == "COUNT" && !value) return Plain(static_cast<int64_t>(lines.size()));
     if (member == "CLEAR" && !value) {
       view->text.clear();
-      return SValue{};
-    }
-    if (member == "ADD" && arguments && arguments->size() == 1) {
-      lines.push_back(Text(st, (*arguments)[0], line));
-      view->text = JoinLines(lines);
       return SValue{};
     }
     if ((member == "[]" || member == "[]:=") && arguments && !arguments->empty()) {

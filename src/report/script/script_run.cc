@@ -18,6 +18,12 @@ void RunFail(int line, const std::string& what) {
   throw ScriptError("Error en el script, línea " + std::to_string(line) + ": " + what);
 }
 
+void CheckSize(const Value& value, int line) {
+  if (const auto* text = std::get_if<std::string>(&value); text && text->size() > kMaxText) {
+    RunFail(line, "texto demasiado largo (más de " + std::to_string(kMaxText) + " bytes)");
+  }
+}
+
 SValue DefaultOf(const TypeSpec& type) {
   SValue out;
   switch (type.kind) {
@@ -298,8 +304,11 @@ SValue Interpreter::Eval(const Expr& e) {
     }
     case ExprKind::kIndex:
       return EvalIndex(e);
-    case ExprKind::kCall:
-      return EvalCall(e);
+    case ExprKind::kCall: {
+      SValue out = EvalCall(e);
+      CheckSize(out.value, e.line);
+      return out;
+    }
     case ExprKind::kUnary: {
       Value v = EvalValue(*e.args[0]);
       if (IsNull(v)) return SValue{};
@@ -330,7 +339,11 @@ SValue Interpreter::Eval(const Expr& e) {
         case '>': return Plain(!IsNull(a) && !IsNull(b) && Compare(a, b, regional) > 0);
         case 'L': return Plain(!IsNull(a) && !IsNull(b) && Compare(a, b, regional) <= 0);
         case 'G': return Plain(!IsNull(a) && !IsNull(b) && Compare(a, b, regional) >= 0);
-        default: return Plain(Arithmetic(e.op, a, b, regional));
+        default: {
+          SValue out = Plain(Arithmetic(e.op, a, b, regional));
+          CheckSize(out.value, e.line);
+          return out;
+        }
       }
     }
     case ExprKind::kSet: {
@@ -669,6 +682,7 @@ SValue Interpreter::CallBuiltin(const Expr& call, Builtin builtin) {
       if (at == std::string::npos) at = s.size();
       s.insert(at, piece);
       target.value = std::move(s);
+      CheckSize(target.value, call.line);
       return SValue{};
     }
     case Builtin::kSet: {

@@ -18,6 +18,7 @@ namespace report::script {
 constexpr int64_t kMaxSteps = 5000000;  // statements and loop turns per event
 constexpr int kMaxCallDepth = 100;      // nested calls of script routines
 constexpr int kMaxEventDepth = 16;      // events fired from inside events (ShowBand)
+constexpr size_t kMaxText = 4u << 20;   // bytes of one text a script builds
 
 struct ArrayData;
 
@@ -87,6 +88,9 @@ SValue CallMember(ScriptRun::State& state, const ObjectRef& ref, const std::stri
 bool KnownMember(ObjectKind kind, const std::string& part, const std::string& member);
 
 [[noreturn]] void RunFail(int line, const std::string& what);
+// Fails when a text the script built is longer than kMaxText (doubling a
+// text in a loop would otherwise take all memory).
+void CheckSize(const Value& value, int line);
 
 // Colours as Delphi writes them (0x00BBGGRR, clNone, system colours).
 Color ColorFromNumber(int64_t n);
