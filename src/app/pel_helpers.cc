@@ -1,6 +1,7 @@
 #include "app/pel_helpers.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <stdexcept>
 
 #include "platform/command_line.h"
@@ -20,6 +21,21 @@ void WriteResultLine() {
   if (std::fwrite(line.data(), 1, line.size(), stdout) != line.size() || std::fflush(stdout) != 0) {
     throw std::runtime_error("No se pudo escribir el resultado en la salida estándar");
   }
+}
+
+// With PELPRINT_STATEMENT_TRACE naming a file, every statement the run sends
+// on `connection` (and on the settings store's copy of it) is appended to
+// that file, each followed by a NUL byte. Tests and benchmarks read it.
+void TraceStatements(db::Connection& connection) {
+  const char* path = std::getenv("PELPRINT_STATEMENT_TRACE");
+  if (path == nullptr || *path == '\0') return;
+  connection.trace().on_statement = [file = std::string(path)](const std::string& sql) {
+    if (FILE* out = std::fopen(file.c_str(), "ab")) {
+      std::fwrite(sql.data(), 1, sql.size(), out);
+      std::fputc('\0', out);
+      std::fclose(out);
+    }
+  };
 }
 
 }  // namespace
@@ -46,6 +62,7 @@ void StartUp(const std::vector<std::string>& arguments) {
   platform::ReadOptions(arguments, *Parameters);
 
   DM1 = std::make_unique<TDM1>(*Parameters, arguments.at(0));
+  TraceStatements(DM1->ZConnection);
   // A failure of the creation handler is reported and start-up goes on with
   // whatever state the module reached.
   try {
@@ -69,7 +86,7 @@ void MainRun() {
     DM1->Log(ParameterLine(entry.name, entry.value));
   }
   DM1->Log("Iniciando impresión");
-  DM1->Print();
+  DM1->Print(*Registry, *Settings);
   DM1->Log("Finalizando impresión");
   WriteResultLine();
 }

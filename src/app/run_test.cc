@@ -15,14 +15,19 @@
 #include <iterator>
 #include <map>
 
+#include "app/testing/installation.h"
 #include "db/testing/fresh_database.h"
 #include "platform/codepage.h"
-
-extern char** environ;
 
 namespace {
 
 namespace fs = std::filesystem;
+using app::testing::Installation;
+using app::testing::ReadFile;
+using app::testing::RunResult;
+using app::testing::Start;
+using app::testing::TestDir;
+using app::testing::Wait;
 using ::testing::ElementsAre;
 using ::testing::ElementsAreArray;
 using ::testing::EndsWith;
@@ -30,108 +35,6 @@ using ::testing::HasSubstr;
 using ::testing::IsEmpty;
 using ::testing::Not;
 using ::testing::StartsWith;
-
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-struct RunResult {
-  int exit_code = -1;
-  std::string out;
-  std::string err;
-};
-
-// Starts `program` with `args`; extra environment variables override.
-pid_t Start(const std::string& program, const std::vector<std::string>& args, const std::string& out_path,
-            const std::string& err_path, const std::map<std::string, std::string>& env = {},
-            const std::string& cwd = "") {
-  std::vector<std::string> env_strings;
-  for (char** e = environ; *e != nullptr; ++e) {
-    const std::string entry(*e);
-    if (!env.count(entry.substr(0, entry.find('=')))) env_strings.push_back(entry);
-  }
-  for (const auto& [name, value] : env) env_strings.push_back(name + "=" + value);
-  // The program must not depend on the caller's Firebird client root.
-  env_strings.erase(std::remove_if(env_strings.begin(), env_strings.end(),
-                                   [](const std::string& e) { return e.rfind("FIREBIRD=", 0) == 0; }),
-                    env_strings.end());
-  std::vector<char*> argv{const_cast<char*>(program.c_str())};
-  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
-  std::vector<char*> envp;
-  for (std::string& e : env_strings) envp.push_back(e.data());
-  envp.push_back(nullptr);
-
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  posix_spawn_file_actions_addopen(&actions, 2, err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  if (!cwd.empty()) posix_spawn_file_actions_addchdir_np(&actions, cwd.c_str());
-  pid_t pid = -1;
-  const int rc = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data());
-  posix_spawn_file_actions_destroy(&actions);
-  EXPECT_EQ(rc, 0) << "cannot start " << program;
-  return rc == 0 ? pid : -1;
-}
-
-int Wait(pid_t pid) {
-  int status = 0;
-  if (pid < 0 || ::waitpid(pid, &status, 0) < 0) return -1;
-  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-}
-
-// One installed copy of the program: <dir>/pelprint with <dir>/pelprint.ini.
-class Installation {
- public:
-  explicit Installation(const std::string& dir) : dir_(dir) {
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-    fs::copy_file(PELPRINT_EXE, exe());
-  }
-  ~Installation() { fs::remove_all(dir_); }
-
-  const std::string& dir() const { return dir_; }
-  std::string exe() const { return dir_ + "/pelprint"; }
-  std::string log_path() const { return dir_ + "/pelprint.log"; }
-  void WriteIni(const std::string& text) const { std::ofstream(dir_ + "/pelprint.ini", std::ios::binary) << text; }
-  void RemoveIni() const { fs::remove(dir_ + "/pelprint.ini"); }
-
-  RunResult Run(const std::vector<std::string>& args, const std::map<std::string, std::string>& env = {},
-                const std::string& program = "", const std::string& cwd = "") const {
-    std::map<std::string, std::string> full_env{{"CUPS_SERVER", "/nonexistent/pelprint-test.sock"}};
-    for (const auto& [k, v] : env) full_env[k] = v;
-    const pid_t pid = Start(program.empty() ? exe() : program, args, dir_ + "/so", dir_ + "/se", full_env, cwd);
-    RunResult result;
-    result.exit_code = Wait(pid);
-    result.out = ReadFile(dir_ + "/so");
-    result.err = ReadFile(dir_ + "/se");
-    return result;
-  }
-  std::string LogBytes() const { return ReadFile(log_path()); }
-  // The log's lines in UTF-8, CR LF checked.
-  std::vector<std::string> LogLines() const {
-    const std::string bytes = LogBytes();
-    std::vector<std::string> lines;
-    for (size_t start = 0; start < bytes.size();) {
-      const size_t end = bytes.find("\r\n", start);
-      EXPECT_NE(end, std::string::npos) << "a log line without CR LF";
-      if (end == std::string::npos) break;
-      lines.push_back(platform::Cp1252ToUtf8(bytes.substr(start, end - start)));
-      start = end + 2;
-    }
-    return lines;
-  }
-
- private:
-  std::string dir_;
-};
-
-std::string TestDir(const std::string& suffix = "") {
-  return (fs::temp_directory_path() / ("pelprint_run_test_" + std::to_string(::getpid()) + "_" +
-                                       ::testing::UnitTest::GetInstance()->current_test_info()->name() + suffix))
-      .string();
-}
 
 class RunTest : public ::testing::Test {
  protected:
@@ -172,6 +75,10 @@ TEST_F(RunTest, FinishedRunWritesTheResultLineAndTheWholeLog) {
       "Par\xE1metro:empresa = 1\r\n"
       "Par\xE1metro:copias = 0\r\n"
       "Iniciando impresi\xF3n\r\n"
+      "Comprobando tipo de documento\r\n"
+      "Tipo de documento ctTicket = 10\r\n"
+      "Cantidad de impresoras detectadas : 0\r\n"
+      "El tipo de documento no corresponde con ninguno de los admitidos.\r\n"
       "Finalizando impresi\xF3n\r\n"
       "Desconectando de la base de datos\r\n";
   EXPECT_EQ(p.LogBytes(), expected);
@@ -244,8 +151,10 @@ TEST_F(RunTest, LogIsEmptiedWithoutTheSwitchAndWrittenBesideTheRealBinary) {
   EXPECT_EQ(r.out, "0\r\n");
   EXPECT_THAT(p.LogLines(), ElementsAreArray([&] {
                 std::vector<std::string> lines = ConnectionLines(p);
-                for (const char* l : {"Parámetro:copias = 0", "Iniciando impresión", "Finalizando impresión",
-                                      "Desconectando de la base de datos"}) {
+                for (const char* l : {"Parámetro:copias = 0", "Iniciando impresión", "Comprobando tipo de documento",
+                                      "Tipo de documento  = -1", "Cantidad de impresoras detectadas : 0",
+                                      "El tipo de documento no corresponde con ninguno de los admitidos.",
+                                      "Finalizando impresión", "Desconectando de la base de datos"}) {
                   lines.push_back(l);
                 }
                 return lines;

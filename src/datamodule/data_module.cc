@@ -166,13 +166,6 @@ void TDM1::Log(const std::string& s) {
 
 void TDM1::InitLog() { platform::CreateOrTruncateFile(logfile_name); }
 
-void TDM1::Print() {
-  // PLACEHOLDER: the print job (user lookup, output file, document type,
-  // printers, template choice and the output routines) arrives with its own
-  // change and replaces this body. Until then a run produces no document,
-  // logs nothing here and leaves ResultCode as it is (0).
-}
-
 report::PrintSetup TDM1::PrintSetup() const {
   report::PrintSetup setup;
   platform::PrinterList& printers = platform::PrinterList::Global();

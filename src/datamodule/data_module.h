@@ -14,6 +14,10 @@
 #include "platform/name_value_list.h"
 #include "report/export_filters.h"
 #include "report/report.h"
+#include "reportdata/component_names.h"
+
+class TPelRegistry;
+class TPelSettings;
 
 namespace datamodule {
 
@@ -63,8 +67,14 @@ class TDM1 {
   // Creates the run log or empties it. Raises platform::IoError.
   void InitLog();
 
-  // The print job.
-  void Print();
+  // The print job: identifies the user, fixes the output file, logs the
+  // printers and makes the first one current, then has the template chosen
+  // and loaded and calls the document type's output routine. Records a
+  // template that did not load in ResultCode; other errors go to the caller.
+  void Print(TPelRegistry& registry, TPelSettings& settings);
+
+  // "jpg" when parameter "formato" is jpg in any letter case, else "pdf".
+  std::string OutputFormat() const;
 
   // The number of the document type named by parameter "tipodoc", -1 when
   // the catalogue has no such name.
@@ -105,6 +115,9 @@ class TDM1 {
   std::string inifile_name;  // <executable>.ini
   // The template currently loaded.
   documents::TDocumentoCargado FormularioActual;
+  // The component names of the report datasets' queries: unique among the
+  // dataset lists alive in the program.
+  reportdata::ComponentNames Components;
 
  private:
   void ConfigureFromIniFile();

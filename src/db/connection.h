@@ -76,6 +76,7 @@ class Connection {
   bool InTransaction() const;
 
   StatementTrace& trace() { return trace_; }
+  const StatementTrace& trace() const { return trace_; }
 
   // For the layer's own use (Query, Transaction): the OO API handles.
   struct Impl;

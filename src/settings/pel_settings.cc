@@ -47,8 +47,11 @@ void TPelSettings::SetConnection(const db::Connection& aValue) {
   fMasterConnection = &aValue;
   if (fConnection->Connected()) fConnection->Disconnect();
   // The whole settings record: protocol, host, port, database, user,
-  // password, auto-commit flag, and the fixed character set and lock wait.
+  // password, auto-commit flag, and the fixed character set and lock wait;
+  // and the observer of the statements sent, so that one trace sees both
+  // connections.
   fConnection->params() = aValue.params();
+  fConnection->trace().on_statement = aValue.trace().on_statement;
   if (aValue.Connected()) fConnection->Connect();
   if (fQuery == nullptr) {
     fQuery = std::make_unique<db::Query>(*fConnection);
