@@ -1,0 +1,311 @@
+// Whole runs of pelprint on an embedded suite database: a one-page sales
+// delivery note and one of 5,000 lines, exported to PDF, beside isql-fb
+// running the same SELECT statements on the same database and the engine
+// alone (pelprint-render printing the same template from the same rows in
+// a JSON file).
+//
+//   cmake --build build --target print_whole_run
+//   build/bench/print/print_whole_run [RUNS]      (default 5)
+//
+// A child process builds the database (ALBARANES and ALBARANESLINEAS, the
+// template, the report metadata under Runtime\8 with the lines as a detail
+// of the header) in a scratch folder under $TMPDIR (or /tmp), so that this
+// driver never attaches and its own size stays out of the children's peaks.
+// Each program then runs RUNS times per document, in turns; the figures are
+// the median wall time and the largest peak resident size (ru_maxrss from
+// wait4). pelprint's statements are counted through its statement trace.
+//
+// Targets: the one-page run within 2 times isql-fb's time for its
+// statements; the 5,000-line run within 1.3 times the sum of isql-fb's and
+// the engine's time for the same document; no statement sent twice other
+// than the document's own data statements (which run once per
+// preparation); peak memory under 60 MB for both. Exit code 0 when they are
+// met, 1 when not, 2 when a run fails.
+
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "app/testing/document_database.h"
+#include "db/embedded_engine.h"
+#include "db/query.h"
+#include "delivery_note_data.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr double kMaxOverIsqlSmall = 2.0;
+constexpr double kMaxOverIsqlAndEngineLarge = 1.3;
+constexpr double kMaxPeakMb = 60;
+
+struct Document {
+  const char* label;
+  int albaran;
+  int lines;
+};
+constexpr Document kDocuments[] = {{"one page", 1, 12}, {"5,000 lines", 2, 5000}};
+
+const char kHeaderSql[] =
+    "SELECT A.* FROM ALBARANES A, (SELECT 1 AS COPIA FROM RDB$DATABASE) COP WHERE A.EMPRESA = :EMPRESA AND "
+    "A.DELEGACION = :DELEGACION AND A.TIPOFACTURACION = :TIPOFACTURACION AND A.ALBARAN = :ALBARAN AND "
+    "COP.COPIA <= 1";
+const char kLinesSql[] =
+    "SELECT * FROM ALBARANESLINEAS WHERE EMPRESA = :EMPRESA AND DELEGACION = :DELEGACION AND "
+    "TIPOFACTURACION = :TIPOFACTURACION AND ALBARAN = :ALBARAN ORDER BY LINEA";
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) throw std::runtime_error("cannot read " + path);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+void WriteFile(const std::string& path, const std::string& text) {
+  std::ofstream out(path, std::ios::binary);
+  out << text;
+  if (!out) throw std::runtime_error("cannot write " + path);
+}
+
+// The statement text with the document's key values written in, for isql.
+std::string WithValues(std::string sql, int albaran) {
+  const std::map<std::string, std::string> values{
+      {":EMPRESA", "1"}, {":DELEGACION", "'01'"}, {":TIPOFACTURACION", "'A'"}, {":ALBARAN", std::to_string(albaran)}};
+  for (const auto& [name, value] : values) {
+    for (size_t at = sql.find(name); at != std::string::npos; at = sql.find(name, at + value.size())) {
+      sql.replace(at, name.size(), value);
+    }
+  }
+  return sql;
+}
+
+// Builds everything the runs use in `dir`: the database, pelprint's folder
+// with its INI file, the isql scripts and the engine's JSON data.
+void Prepare(const std::string& dir, const std::string& pelprint, const std::string& template_path) {
+  const std::string db_name = "print_whole_run";
+  app::testing::DocumentDatabase db(db_name);
+  db.Execute("CREATE TABLE ALBARANES (EMPRESA INTEGER NOT NULL, DELEGACION VARCHAR(10) NOT NULL, "
+             "TIPOFACTURACION VARCHAR(10) NOT NULL, ALBARAN INTEGER NOT NULL, CLIENTE VARCHAR(100), "
+             "DIRECCION VARCHAR(100), POBLACION VARCHAR(100), NIF VARCHAR(20), FECHA DATE, PEDIDO VARCHAR(20), "
+             "PRIMARY KEY (EMPRESA, DELEGACION, TIPOFACTURACION, ALBARAN))");
+  db.Execute("CREATE TABLE ALBARANESLINEAS (EMPRESA INTEGER NOT NULL, DELEGACION VARCHAR(10) NOT NULL, "
+             "TIPOFACTURACION VARCHAR(10) NOT NULL, ALBARAN INTEGER NOT NULL, LINEA INTEGER NOT NULL, "
+             "CODIGO VARCHAR(20), DESCRIPCION VARCHAR(100), CANTIDAD DOUBLE PRECISION, PRECIO DOUBLE PRECISION, "
+             "DTO DOUBLE PRECISION, IMPORTE DOUBLE PRECISION, "
+             "PRIMARY KEY (EMPRESA, DELEGACION, TIPOFACTURACION, ALBARAN, LINEA))");
+  db.Execute("INSERT INTO SISTEMAUSUARIOS (USUARIO, NOMBRE) VALUES ('DEMO', 'Demo')");
+  db.AddTemplate(8, "ALBARAN", ReadFile(template_path));
+  db.WriteMetadata(8, {{"Cabecera", kHeaderSql, ""}, {"Lineas", kLinesSql, "Cabecera"}});
+
+  db::Connection& connection = db.connection();
+  for (const Document& document : kDocuments) {
+    const report_bench::DeliveryNote note = report_bench::MakeDeliveryNote(document.lines);
+    connection.StartTransaction();
+    db::Query header(connection);
+    header.SetSql("INSERT INTO ALBARANES VALUES (1, '01', 'A', :ALBARAN, :CLIENTE, :DIRECCION, :POBLACION, :NIF, "
+                  ":FECHA, :PEDIDO)");
+    header.SetInteger("ALBARAN", document.albaran);
+    header.SetString("CLIENTE", note.header.customer);
+    header.SetString("DIRECCION", note.header.address);
+    header.SetString("POBLACION", note.header.town);
+    header.SetString("NIF", note.header.tax_id);
+    char date[16];
+    std::snprintf(date, sizeof date, "%04d-%02d-%02d", note.header.year, note.header.month, note.header.day);
+    header.SetString("FECHA", date);
+    header.SetString("PEDIDO", note.header.order);
+    header.Execute();
+    db::Query line(connection);
+    line.SetSql("INSERT INTO ALBARANESLINEAS VALUES (1, '01', 'A', :ALBARAN, :LINEA, :CODIGO, :DESCRIPCION, "
+                ":CANTIDAD, :PRECIO, :DTO, :IMPORTE)");
+    for (size_t i = 0; i < note.lines.size(); ++i) {
+      const report_bench::DeliveryLine& l = note.lines[i];
+      line.SetInteger("ALBARAN", document.albaran);
+      line.SetInteger("LINEA", static_cast<int64_t>(i + 1));
+      line.SetString("CODIGO", l.code);
+      line.SetString("DESCRIPCION", l.description);
+      for (const auto& [name, value] :
+           {std::pair{"CANTIDAD", l.quantity}, {"PRECIO", l.price}, {"DTO", l.discount}, {"IMPORTE", l.amount}}) {
+        char text[64];
+        std::snprintf(text, sizeof text, "%.6f", value);
+        line.SetString(name, text);
+      }
+      line.Execute();
+    }
+    connection.Commit();
+    report_bench::WriteDeliveryNoteJson(note, dir + "/data" + std::to_string(document.albaran) + ".json");
+    WriteFile(dir + "/select" + std::to_string(document.albaran) + ".sql",
+              WithValues(kHeaderSql, document.albaran) + ";\n" + WithValues(kLinesSql, document.albaran) + ";\n");
+  }
+  db.Disconnect();
+  // The fixture's own folder goes when this process ends: the runs use a copy.
+  const std::string database = dir + "/suite.fdb";
+  fs::copy_file(db.path(), database, fs::copy_options::overwrite_existing);
+
+  fs::create_directories(dir + "/app");
+  fs::create_directories(dir + "/out");
+  fs::copy_file(pelprint, dir + "/app/pelprint", fs::copy_options::overwrite_existing);
+  WriteFile(dir + "/app/pelprint.ini", "[GENERAL]\r\ndbhost=\r\ndbname=" + database +
+                                           "\r\ndbuser=SYSDBA\r\noutdir=" + dir + "/out\r\n");
+  WriteFile(dir + "/database", database);
+}
+
+struct ProcessRun {
+  double seconds = 0;
+  double peak_mb = 0;
+  bool ok = false;
+};
+
+// Runs `args` with standard output and error into `log`, the environment
+// extended by `env` (NAME=value entries).
+ProcessRun RunProcess(const std::vector<std::string>& args, const std::string& log,
+                      const std::vector<std::string>& env = {}) {
+  std::vector<char*> argv;
+  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  const auto start = std::chrono::steady_clock::now();
+  const pid_t pid = fork();
+  if (pid < 0) return {};
+  if (pid == 0) {
+    for (const std::string& e : env) putenv(const_cast<char*>(e.c_str()));
+    const int fd = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (fd < 0 || dup2(fd, STDOUT_FILENO) < 0 || dup2(fd, STDERR_FILENO) < 0) _exit(126);
+    close(fd);
+    execvp(argv[0], argv.data());
+    dprintf(STDERR_FILENO, "cannot run %s: %s\n", argv[0], std::strerror(errno));
+    _exit(127);
+  }
+  int status = 0;
+  rusage usage{};
+  if (wait4(pid, &status, 0, &usage) != pid) return {};
+  const auto end = std::chrono::steady_clock::now();
+  return {std::chrono::duration<double>(end - start).count(), usage.ru_maxrss / 1024.0,
+          WIFEXITED(status) && WEXITSTATUS(status) == 0};
+}
+
+struct Figures {
+  std::vector<double> seconds;
+  double peak_mb = 0;
+  double Median() const {
+    std::vector<double> s = seconds;
+    std::sort(s.begin(), s.end());
+    return s.empty() ? 0 : s[s.size() / 2];
+  }
+  void Add(const ProcessRun& run) {
+    seconds.push_back(run.seconds);
+    peak_mb = std::max(peak_mb, run.peak_mb);
+  }
+};
+
+// Runs a program, throwing with its output when it fails.
+ProcessRun MustRun(const std::vector<std::string>& args, const std::string& log,
+                   const std::vector<std::string>& env = {}) {
+  const ProcessRun run = RunProcess(args, log, env);
+  if (!run.ok) throw std::runtime_error(args[0] + " failed:\n" + ReadFile(log));
+  return run;
+}
+
+std::vector<std::string> SplitTrace(const std::string& bytes) {
+  std::vector<std::string> statements;
+  for (size_t start = 0; start < bytes.size();) {
+    const size_t end = bytes.find('\0', start);
+    statements.push_back(bytes.substr(start, end - start));
+    start = end + 1;
+  }
+  return statements;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  try {
+    if (argc == 3 && std::string(argv[1]) == "--prepare") {
+      Prepare(argv[2], PELPRINT_EXE, DELIVERY_NOTE_TEMPLATE);
+      return 0;
+    }
+    const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
+    const char* tmp = std::getenv("TMPDIR");
+    const std::string dir = (fs::path(tmp && *tmp ? tmp : "/tmp") / ("print_whole_run_" + std::to_string(getpid())))
+                                .string();
+    fs::create_directories(dir);
+    // The children share the database file in the engine mode the program
+    // uses; this driver itself never attaches.
+    db::PrepareSharedEmbeddedEngine();
+    MustRun({"/proc/self/exe", "--prepare", dir}, dir + "/prepare.log");
+    const std::string database = ReadFile(dir + "/database");
+
+    bool met = true;
+    std::printf("%-12s %-10s %10s %9s %10s %6s %10s\n", "document", "program", "median s", "peak MB", "PDF bytes",
+                "pages", "statements");
+    for (const Document& document : kDocuments) {
+      const std::string n = std::to_string(document.albaran);
+      const std::string pdf = "albaran" + n + ".pdf";
+      Figures pelprint, isql, engine;
+      std::vector<std::string> statements;
+      for (int i = 0; i < runs; ++i) {
+        const std::string trace = dir + "/trace" + n;
+        fs::remove(trace);
+        pelprint.Add(MustRun({dir + "/app/pelprint", "-tipodoc", "ctAlbaranVenta", "-empresa", "1", "-usuario", "demo",
+                              "-delegacion", "01", "-tipofacturacion", "A", "-albaran", n, "-formulario", "ALBARAN",
+                              "-filename", pdf},
+                             dir + "/pelprint.log", {"PELPRINT_STATEMENT_TRACE=" + trace}));
+        statements = SplitTrace(ReadFile(trace));
+        isql.Add(MustRun({"isql-fb", "-q", "-o", "/dev/null", "-i", dir + "/select" + n + ".sql", database},
+                         dir + "/isql.log"));
+        engine.Add(MustRun({PELPRINT_RENDER, DELIVERY_NOTE_TEMPLATE, "-o", dir + "/engine" + n + ".pdf", "--data",
+                            dir + "/data" + n + ".json"},
+                           dir + "/engine.log"));
+      }
+      // Statements other than the document's data sent more than once: the
+      // registry's and the settings store's caches should have answered.
+      std::map<std::string, int> seen;
+      for (const std::string& sql : statements) ++seen[sql];
+      int repeated = 0;
+      for (const auto& [sql, count] : seen) {
+        if (count > 1 && sql != kHeaderSql && sql != kLinesSql) {
+          ++repeated;
+          std::printf("  sent %d times: %s\n", count, sql.c_str());
+        }
+      }
+      const std::string pdf_path = dir + "/out/" + pdf;
+      int pages = 0;
+      if (FILE* pipe = popen(("pdfinfo '" + pdf_path + "' 2>/dev/null").c_str(), "r")) {
+        char line[512];
+        while (std::fgets(line, sizeof line, pipe) != nullptr) std::sscanf(line, "Pages: %d", &pages);
+        pclose(pipe);
+      }
+      std::printf("%-12s %-10s %10.3f %9.1f %10ju %6d %10zu\n", document.label, "pelprint", pelprint.Median(),
+                  pelprint.peak_mb, static_cast<uintmax_t>(fs::file_size(pdf_path)), pages, statements.size());
+      std::printf("%-12s %-10s %10.3f %9.1f %10s %6s %10d\n", document.label, "isql-fb", isql.Median(), isql.peak_mb,
+                  "-", "-", 2);
+      std::printf("%-12s %-10s %10.3f %9.1f %10ju %6s %10s\n", document.label, "engine", engine.Median(),
+                  engine.peak_mb, static_cast<uintmax_t>(fs::file_size(dir + "/engine" + n + ".pdf")), "-", "-");
+      const double limit = document.lines < 100 ? kMaxOverIsqlSmall * isql.Median()
+                                                : kMaxOverIsqlAndEngineLarge * (isql.Median() + engine.Median());
+      const bool time_ok = pelprint.Median() <= limit;
+      const bool peak_ok = pelprint.peak_mb < kMaxPeakMb;
+      std::printf("  time %.3f s against a limit of %.3f s: %s; peak %.1f MB against %.0f MB: %s; "
+                  "repeated statements: %d\n",
+                  pelprint.Median(), limit, time_ok ? "met" : "NOT met", pelprint.peak_mb, kMaxPeakMb,
+                  peak_ok ? "met" : "NOT met", repeated);
+      met = met && time_ok && peak_ok && repeated == 0;
+    }
+    fs::remove_all(dir);
+    return met ? 0 : 1;
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "print_whole_run: %s\n", e.what());
+    return 2;
+  }
+}
