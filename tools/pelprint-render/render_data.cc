@@ -9,6 +9,8 @@
 #include <regex>
 #include <stdexcept>
 
+#include "report/layout/rtf_reader.h"
+
 namespace render {
 namespace {
 
@@ -199,6 +201,14 @@ class FieldCollector {
       if (name == "Expression") Scan(value, nullptr, bar_type);
       if (name == "Condition") Scan(value);
     }
+    // Rich text keeps its expressions inside its RTF; tables in their cells.
+    if (view.kind == report::ViewKind::kRich) {
+      const std::string rtf = report::layout::RtfOfRichView(view.Attribute("PropData"), &view.text);
+      for (const report::RichParagraph& p : report::layout::ReadRtf(rtf, view.style.font)) {
+        Scan(report::PlainText(p));
+      }
+    }
+    for (const report::View& child : view.children) View(child);
   }
 
   // Every `DS."Field"` (also inside <...>) in an expression or memo text.

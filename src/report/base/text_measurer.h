@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "report/base/rich_text.h"
 #include "report/base/style.h"
 
 namespace report {
@@ -22,6 +23,11 @@ class TextMeasurer {
   // (but for the spaces where words wrapped).
   virtual std::vector<std::string> Lines(const std::string& text, const TextStyle& style,
                                          double width) = 0;
+  // The height of a rich text paragraph (or table row) laid out in a column
+  // `width` px wide, its spacing before and after included. By default its
+  // plain text measured in its first run's font; the painter's measurer
+  // lays it out as it is drawn.
+  virtual double RichHeight(const RichParagraph& paragraph, double width);
 };
 
 }  // namespace report

@@ -13,6 +13,7 @@
 #include <variant>
 #include <vector>
 
+#include "report/base/rich_text.h"
 #include "report/base/style.h"
 
 namespace report {
@@ -61,6 +62,12 @@ struct BarcodeItem {
   BarcodeStyle style;
 };
 
+// One paragraph (or table row) of a rich text object, drawn from the top
+// of the item's box and clipped to it.
+struct RichTextItem {
+  RichParagraph paragraph;
+};
+
 // A check box's mark, centred in the item's box.
 struct CheckBoxItem {
   bool checked = false;
@@ -81,7 +88,8 @@ struct CustomItem {
 struct RectItem {};
 
 using ItemContent =
-    std::variant<RectItem, TextItem, LineItem, ShapeItem, PictureItem, CustomItem, BarcodeItem, CheckBoxItem>;
+    std::variant<RectItem, TextItem, LineItem, ShapeItem, PictureItem, CustomItem, BarcodeItem, CheckBoxItem,
+                 RichTextItem>;
 
 struct Item {
   std::string name;  // the template object's name, for diagnostics and tests

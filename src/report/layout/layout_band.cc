@@ -275,6 +275,8 @@ bool Engine::BuildEntry(const Band& band, const View& view, Entry& e) {
     }
     case ViewKind::kTable:
       return BuildTable(band, view, e);
+    case ViewKind::kRich:
+      return BuildRich(band, view, e);
     case ViewKind::kSubreport: {
       double height = 0;
       LayOutSubreport(view, e.sub_items, height);

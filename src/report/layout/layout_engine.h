@@ -255,6 +255,8 @@ class Engine : public ScriptHost {
   bool BuildEntry(const Band& band, const View& view, Entry& e);
   bool BuildMemo(const Band& band, const View& view, Entry& e);
   bool BuildTable(const Band& band, const View& table, Entry& e);  // layout_table.cc
+  bool BuildRich(const Band& band, const View& view, Entry& e);     // layout_rich.cc
+  void ExpandRichParagraph(const View& view, RichParagraph& paragraph);
   static void ShiftBelowGrown(std::vector<Entry>& entries);
   PlacedBand Assemble(const Band& band, std::vector<Entry>& entries);
   std::string ExpandText(const View& view);

@@ -1,5 +1,4 @@
-// Objects that lay out their own content: tables, cross-tabs, rich text,
-// and bands laid out across the page.
+// Objects that lay out their own content: tables and rich text.
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -128,6 +127,81 @@ TEST_F(LayoutObjectsTest, LaysTableCellsOutInTheirGridWithMergedCellsAndGrowingR
     // The band grows with the table: 70 + the growth of row 2.
     EXPECT_DOUBLE_EQ(One(page, "After").box.y, 70 + (c.row2_height - 20));
   }
+}
+
+// A rich text object's PropData: the RTF in a Delphi property stream, as hex.
+std::string RichXml(const std::string& rtf, const std::string& attributes) {
+  std::string stream = "\x08RichEdit\x0A";
+  const uint32_t length = static_cast<uint32_t>(rtf.size());
+  for (int i = 0; i < 4; ++i) stream += static_cast<char>((length >> (8 * i)) & 0xFF);
+  stream += rtf;
+  std::string hex;
+  for (unsigned char c : stream) {
+    static const char digits[] = "0123456789ABCDEF";
+    hex += digits[c >> 4];
+    hex += digits[c & 15];
+  }
+  return "<TfrxRichView Name=\"Rich1\" Left=\"10\" Top=\"0\" Width=\"300\" Height=\"20\" " + attributes +
+         " PropData=\"" + hex + "\"/>";
+}
+
+std::vector<std::string> RichTexts(const DocumentPage& page) {
+  std::vector<std::string> out;
+  for (const Item& item : page.items) {
+    if (const auto* rich = std::get_if<RichTextItem>(&item.content)) out.push_back(PlainText(rich->paragraph));
+  }
+  return out;
+}
+
+TEST_F(LayoutObjectsTest, RichTextEvaluatesItsExpressionsAndStretchesWithItsBand) {
+  MemoryDataSet rows({"nome"}, {{Value(std::string("Ana"))}, {Value(std::string("Rui"))}});
+  datasets_.Add(&rows, "D");
+  // The expression starts in bold and ends in plain text.
+  const std::string rtf =
+      "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\pard\\b Cliente: [D.\\b0 \"nome\"]\\par\\pard second\\par}";
+  Document doc = Lay(ReportXml(BandXml("MasterData", "M", 0, 30, "DataSetName=\"D\" Stretched=\"True\"",
+                                       RichXml(rtf, "StretchMode=\"smActualHeight\" GapY=\"1\"") +
+                                           "<TfrxMemoView Name=\"Below\" Top=\"25\" Width=\"50\" Height=\"5\" Text=\"b\"/>")));
+  ASSERT_EQ(doc.pages.size(), 1u);
+  const DocumentPage& page = doc.pages[0];
+  EXPECT_THAT(RichTexts(page), ElementsAre("Cliente: Ana", "second", "Cliente: Rui", "second"));
+  // Two lines of 16 px and the gaps: 34 px, so the memo below moves 14 px
+  // down and the band is 44 px high.
+  std::vector<const Item*> below;
+  for (const Item& item : page.items) {
+    if (item.name == "Below") below.push_back(&item);
+  }
+  ASSERT_EQ(below.size(), 2u);
+  EXPECT_DOUBLE_EQ(below[0]->box.y, 39);
+  EXPECT_DOUBLE_EQ(below[1]->box.y, 44 + 39);
+  // The first run keeps its bold; the value takes the format the expression started in.
+  for (const Item& item : page.items) {
+    if (const auto* rich = std::get_if<RichTextItem>(&item.content)) {
+      EXPECT_EQ(rich->paragraph.runs.front().font.style & kBold, kBold);
+      break;
+    }
+  }
+}
+
+TEST_F(LayoutObjectsTest, RichTextSplitsBetweenParagraphsAcrossPages) {
+  std::string rtf = "{\\rtf1\\ansi ";
+  for (int i = 1; i <= 30; ++i) rtf += "\\pard line " + std::to_string(i) + "\\par ";
+  rtf += "}";
+  Document doc = Lay(ReportXml(BandXml("MasterData", "T", 0, 30, "RowCount=\"1\" Stretched=\"True\" AllowSplit=\"True\"",
+                                       RichXml(rtf, "StretchMode=\"smActualHeight\""))));
+  ASSERT_GE(doc.pages.size(), 2u);
+  std::vector<std::string> all;
+  for (const DocumentPage& page : doc.pages) {
+    for (std::string& t : RichTexts(page)) all.push_back(std::move(t));
+  }
+  ASSERT_EQ(all.size(), 30u);
+  for (int i = 0; i < 30; ++i) EXPECT_EQ(all[i], "line " + std::to_string(i + 1));
+  EXPECT_FALSE(RichTexts(doc.pages[1]).empty());
+
+  // Without stretching the object shows what fits in its box: one line.
+  doc = Lay(ReportXml(BandXml("MasterData", "T", 0, 30, "RowCount=\"1\"", RichXml(rtf, ""))));
+  ASSERT_EQ(doc.pages.size(), 1u);
+  EXPECT_THAT(RichTexts(doc.pages[0]), ElementsAre("line 1", "line 2"));
 }
 
 }  // namespace

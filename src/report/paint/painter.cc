@@ -10,6 +10,7 @@
 #include "report/paint/barcode_painter.h"
 #include "report/paint/check_box_painter.h"
 #include "report/paint/picture_decoder.h"
+#include "report/paint/rich_text_paint.h"
 
 namespace report {
 namespace {
@@ -362,6 +363,8 @@ void PagePainter::PaintItem(cairo_t* cr, const Item& item) {
     PaintBarcode(cr, item, *barcode, text_);
   } else if (const auto* check_box = std::get_if<CheckBoxItem>(&item.content)) {
     PaintCheckBox(cr, item.box, *check_box);
+  } else if (const auto* rich = std::get_if<RichTextItem>(&item.content)) {
+    PaintRichParagraph(cr, text_, item.box, rich->paragraph);
   } else if (const auto* custom = std::get_if<CustomItem>(&item.content)) {
     const auto& painters = options_.custom_painters;
     if (auto it = painters.find(custom->class_name); it != painters.end()) {

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "report/paint/pango_text.h"
+#include "report/paint/rich_text_paint.h"
 
 namespace report {
 namespace {
@@ -77,6 +78,10 @@ std::vector<std::string> PangoTextMeasurer::Lines(const std::string& text, const
     lines.push_back(std::move(piece));
   }
   return lines;
+}
+
+double PangoTextMeasurer::RichHeight(const RichParagraph& paragraph, double width) {
+  return RichParagraphHeight(text_, paragraph, width);
 }
 
 }  // namespace report

@@ -26,6 +26,7 @@ class PangoTextMeasurer : public TextMeasurer {
   double Width(const std::string& text, const TextStyle& style) override;
   // For HTML text the lines hold the visible text, without its tags.
   std::vector<std::string> Lines(const std::string& text, const TextStyle& style, double width) override;
+  double RichHeight(const RichParagraph& paragraph, double width) override;
 
   // The fonts chosen so far, with their substitutions.
   FontMapper& fonts();
