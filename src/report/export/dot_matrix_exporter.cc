@@ -10,6 +10,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/codepage.h"
 #include "report/export/export_file.h"
 
 namespace report {
@@ -49,26 +50,6 @@ std::u32string CodePoints(const std::string& text) {
   return out;
 }
 
-std::string Utf8(char32_t cp) {
-  std::string out;
-  if (cp < 0x80) {
-    out += static_cast<char>(cp);
-  } else if (cp < 0x800) {
-    out += static_cast<char>(0xC0 | (cp >> 6));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else if (cp < 0x10000) {
-    out += static_cast<char>(0xE0 | (cp >> 12));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (cp >> 18));
-    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  }
-  return out;
-}
-
 // Characters to the printer's code page, one at a time, remembered.
 class CodePageEncoder {
  public:
@@ -85,7 +66,8 @@ class CodePageEncoder {
   const std::string& Encode(char32_t cp) {
     auto it = cache_.find(cp);
     if (it != cache_.end()) return it->second;
-    std::string in = Utf8(cp);
+    std::string in;
+    platform::AppendUtf8(in, cp);
     char out[16];
     char* in_ptr = in.data();
     size_t in_left = in.size();
