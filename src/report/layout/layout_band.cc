@@ -277,6 +277,8 @@ bool Engine::BuildEntry(const Band& band, const View& view, Entry& e) {
       return BuildTable(band, view, e);
     case ViewKind::kRich:
       return BuildRich(band, view, e);
+    case ViewKind::kCross:
+      return BuildCross(band, view, e);
     case ViewKind::kSubreport: {
       double height = 0;
       LayOutSubreport(view, e.sub_items, height);
@@ -401,7 +403,8 @@ PlacedBand Engine::Assemble(const Band& band, std::vector<Entry>& entries) {
   for (const Entry& e : entries) {
     design_bottom = std::max(design_bottom, e.view->top + e.view->height);
     bottom = std::max(bottom, e.top + e.height);
-    if ((e.view->kind == ViewKind::kSubreport || e.view->kind == ViewKind::kTable) &&
+    if ((e.view->kind == ViewKind::kSubreport || e.view->kind == ViewKind::kTable ||
+         e.view->kind == ViewKind::kCross) &&
         e.height > e.view->height) {
       grew = true;
     }
@@ -424,6 +427,15 @@ PlacedBand Engine::Assemble(const Band& band, std::vector<Entry>& entries) {
       ShiftItem(item, e.view->left, e.top);
       out.items.push_back(std::move(item));
     }
+    for (RowBlock& block : e.blocks) {
+      block.left += e.view->left;
+      block.right += e.view->left;
+      block.top += e.top;
+      block.bottom += e.top;
+      for (double& end : block.row_ends) end += e.top;
+      for (Item& item : block.header) ShiftItem(item, e.view->left, 0);
+      out.blocks.push_back(std::move(block));
+    }
     e.item.box = Box{e.view->left, e.top, e.view->width, e.height};
     if (e.view->suppress_repeated && std::holds_alternative<TextItem>(e.item.content)) {
       RepeatedText repeated{e.view, e.suppressed ? e.suppressed_text : std::get<TextItem>(e.item.content).text,
@@ -442,6 +454,8 @@ PlacedBand Engine::Assemble(const Band& band, std::vector<Entry>& entries) {
     }
     out.items.push_back(std::move(e.item));
   }
+  std::stable_sort(out.blocks.begin(), out.blocks.end(),
+                   [](const RowBlock& a, const RowBlock& b) { return a.top < b.top; });
   return out;
 }
 

@@ -294,6 +294,8 @@ bool Engine::Variable(const std::string& name, Value& out) {
     out = Value(DateTime{now_.days - std::floor(now_.days)});
   } else if (key == "NOW") {
     out = Value(now_);
+  } else if (key == "VALUE" && cross_value_) {
+    out = *cross_value_;
   } else {
     return variables_.Evaluate(name, *this, out) || (script_ && script_->Global(name, out));
   }

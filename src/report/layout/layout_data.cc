@@ -78,7 +78,7 @@ void Engine::CloseGroup(const DataNode& node, size_t index) {
 
 void Engine::FlushColumns() {
   if (column_cells_.empty()) return;
-  PlacedBand row{column_cells_.front().band, 0, {}, page_serial_, {}};
+  PlacedBand row{column_cells_.front().band, 0, {}, page_serial_, {}, {}};
   for (size_t i = 0; i < column_cells_.size(); ++i) {
     PlacedBand& cell = column_cells_[i];
     row.height = std::max(row.height, cell.height);

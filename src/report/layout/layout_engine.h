@@ -114,6 +114,20 @@ struct RepeatedText {
   Item item;  // when suppressed: the memo with its text, where it belongs
 };
 
+// The rows of a table an object lays out itself (a cross-tab): the band
+// splits only where one of its rows ends, cells spanning the cut print
+// again below it, and the part on the next page starts with the table's
+// header. Coordinates as the band's items.
+struct RowBlock {
+  double left = 0, right = 0, top = 0, bottom = 0;
+  std::vector<double> row_ends;  // ascending; the first lies below the header
+  std::vector<Item> header;      // relative to the header's top left corner, as placed
+  double header_height = 0;
+  // The band must break after this block: the next one is the next part of
+  // a table too wide for the page.
+  bool break_after = false;
+};
+
 // A band laid out at its own origin, ready to be placed.
 struct PlacedBand {
   const Band* band = nullptr;
@@ -121,6 +135,7 @@ struct PlacedBand {
   std::vector<Item> items;  // boxes relative to the band's top left corner
   int page_serial = -1;     // the page it was built on (Engine::page_serial_)
   std::vector<RepeatedText> repeated;
+  std::vector<RowBlock> blocks;  // in top order
 };
 
 struct Accumulator {
@@ -195,6 +210,8 @@ class Engine : public ScriptHost {
   void NextColumnOrPage();
   void SplitAndPlace(PlacedBand band);
   void CutItem(Item item, double cut, bool at_top, PlacedBand& now, PlacedBand& rest);
+  double BlockCut(const PlacedBand& band, double cut, bool at_top, const RowBlock*& continued) const;
+  void ContinueBlocks(PlacedBand& band, double cut, bool at_top, const RowBlock* continued, PlacedBand& now, PlacedBand& rest);
   bool CutText(Item& item, double cut, PlacedBand& now, PlacedBand& rest);
   bool AtBodyTop() const;
   double BodyBottom() const;
@@ -256,6 +273,7 @@ class Engine : public ScriptHost {
   bool BuildMemo(const Band& band, const View& view, Entry& e);
   bool BuildTable(const Band& band, const View& table, Entry& e);  // layout_table.cc
   bool BuildRich(const Band& band, const View& view, Entry& e);     // layout_rich.cc
+  bool BuildCross(const Band& band, const View& view, Entry& e);    // layout_cross.cc
   void ExpandRichParagraph(const View& view, RichParagraph& paragraph);
   static void ShiftBelowGrown(std::vector<Entry>& entries);
   PlacedBand Assemble(const Band& band, std::vector<Entry>& entries);
@@ -346,6 +364,7 @@ class Engine : public ScriptHost {
 
   // Expression state.
   const Band* building_ = nullptr;  // the band whose views are being evaluated
+  const Value* cross_value_ = nullptr;  // Value in a cross-tab cell's highlight conditions
   int line_ = 0, line_global_ = 0;
   std::map<const DataSet*, const std::vector<std::pair<std::string, Value>>*> snapshots_;
   std::unordered_map<std::string, std::string> last_texts_;  // by object name as written

@@ -20,6 +20,7 @@ struct Engine::Entry {
   // Content laid out by the view itself (a subreport's bands, a table's
   // cells), relative to the view's top left corner.
   std::vector<Item> sub_items;
+  std::vector<RowBlock> blocks;  // where the band may split, relative as sub_items
   bool suppressed = false;  // a repeated value left out
   std::string suppressed_text;
 };

@@ -317,6 +317,15 @@ void Engine::Emit(PlacedBand band) {
     StartPage();
   }
   double free = BodyBottom() - y_;
+  // A part of a table too wide for the page ends inside the band: the band
+  // breaks there even when it fits.
+  const bool must_break = std::any_of(band.blocks.begin(), band.blocks.end(), [&](const RowBlock& block) {
+    return block.break_after && block.bottom < band.height - kEpsilon;
+  });
+  if (must_break && band.height <= free + kEpsilon) {
+    SplitAndPlace(std::move(band));
+    return;
+  }
   if (band.height > free + kEpsilon) {
     if (band.band && band.band->allow_split && free > kEpsilon && !AtBodyTop()) {
       SplitAndPlace(std::move(band));
@@ -363,11 +372,25 @@ void Engine::SplitAndPlace(PlacedBand band) {
     return;
   }
   if (BodyBottom() - y_ < 1) NextColumnOrPage();
-  const double cut = BodyBottom() - y_;
+  double cut = BodyBottom() - y_;
   const bool at_top = AtBodyTop();
-  PlacedBand now{band.band, cut, {}, band.page_serial, std::move(band.repeated)};
-  PlacedBand rest{band.band, band.height - cut, {}, band.page_serial, {}};
-  for (Item& item : band.items) CutItem(std::move(item), cut, at_top, now, rest);
+  const RowBlock* continued = nullptr;
+  if (!band.blocks.empty()) {
+    cut = BlockCut(band, cut, at_top, continued);
+    if (cut <= kEpsilon) {
+      // Not one row of the table fits under what the page holds already.
+      NextColumnOrPage();
+      Emit(std::move(band));
+      return;
+    }
+  }
+  PlacedBand now{band.band, cut, {}, band.page_serial, std::move(band.repeated), {}};
+  PlacedBand rest{band.band, band.height - cut, {}, band.page_serial, {}, {}};
+  if (band.blocks.empty()) {
+    for (Item& item : band.items) CutItem(std::move(item), cut, at_top, now, rest);
+  } else {
+    ContinueBlocks(band, cut, at_top, continued, now, rest);
+  }
   CountRow(now);
   Put(std::move(now), y_);
   y_ += cut;
@@ -375,6 +398,72 @@ void Engine::SplitAndPlace(PlacedBand band) {
   // The rest starts at the top of a column or page, so a StartNewPage band
   // does not break again.
   if (rest.height > kEpsilon || !rest.items.empty()) Emit(std::move(rest));
+}
+
+// Where a band holding tables that lay out their own rows may be cut, given
+// the room `cut` left on the page: after the first table part that must end
+// its page, else at the end of the last row that fits of the table the cut
+// falls in (`continued` is then that table), else above that table (0 when
+// it starts the band, unless the band starts the page: then it is clipped).
+double Engine::BlockCut(const PlacedBand& band, double cut, bool at_top, const RowBlock*& continued) const {
+  continued = nullptr;
+  for (const RowBlock& block : band.blocks) {
+    if (block.break_after && block.bottom <= cut + kEpsilon && block.bottom < band.height - kEpsilon) {
+      return block.bottom;
+    }
+    if (block.top < cut - kEpsilon && block.bottom > cut + kEpsilon) {
+      double best = -1;
+      for (double end : block.row_ends) {
+        if (end <= cut + kEpsilon) best = end;
+      }
+      if (best > block.top + block.header_height + kEpsilon) {
+        continued = &block;
+        return best;
+      }
+      if (block.top > kEpsilon || !at_top) return block.top;
+      return cut;
+    }
+  }
+  return cut;
+}
+
+// Cuts a band with tables at `cut` (from BlockCut): the cells of
+// `continued` that span the cut print in both parts, and the rest starts
+// with that table's header.
+void Engine::ContinueBlocks(PlacedBand& band, double cut, bool at_top, const RowBlock* continued, PlacedBand& now,
+                            PlacedBand& rest) {
+  for (Item& item : band.items) {
+    const bool spans = continued && item.box.y < cut - kEpsilon && item.box.Bottom() > cut + kEpsilon &&
+                       item.box.y >= continued->top - kEpsilon && item.box.x >= continued->left - kEpsilon &&
+                       item.box.Right() <= continued->right + kEpsilon;
+    if (!spans) {
+      CutItem(std::move(item), cut, at_top, now, rest);
+      continue;
+    }
+    Item tail = item;
+    tail.box.y = 0;
+    tail.box.height = item.box.Bottom() - cut;
+    item.box.height = cut - item.box.y;
+    now.items.push_back(std::move(item));
+    rest.items.push_back(std::move(tail));
+  }
+  const double header = continued ? continued->header_height : 0;
+  if (continued) {
+    for (Item& item : rest.items) ShiftItem(item, 0, header);
+    rest.items.insert(rest.items.begin(), continued->header.begin(), continued->header.end());
+    rest.height += header;
+  }
+  for (const RowBlock& block : band.blocks) {
+    if (block.bottom <= cut + kEpsilon) continue;
+    RowBlock next = block;
+    next.top = &block == continued ? 0 : std::max(0.0, block.top - cut) + header;
+    next.bottom = block.bottom - cut + header;
+    next.row_ends.clear();
+    for (double end : block.row_ends) {
+      if (end > cut + kEpsilon) next.row_ends.push_back(end - cut + header);
+    }
+    rest.blocks.push_back(std::move(next));
+  }
 }
 
 // Sorts one item of a band cut at `cut` (px from the band's top) into the

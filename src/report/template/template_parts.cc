@@ -11,26 +11,6 @@
 namespace report::reader {
 namespace {
 
-std::string HexDecode(const Element& e, std::string_view key, const std::string& hex) {
-  std::string out;
-  std::string_view s = hex;
-  while (!s.empty() && std::isspace(static_cast<unsigned char>(s.back()))) s.remove_suffix(1);
-  if (s.size() % 2 != 0) e.Bad(key, hex, "no son datos hexadecimales válidos (longitud impar)");
-  out.reserve(s.size() / 2);
-  auto nibble = [](char c) -> int {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-  };
-  for (size_t i = 0; i < s.size(); i += 2) {
-    int hi = nibble(s[i]), lo = nibble(s[i + 1]);
-    if (hi < 0 || lo < 0) e.Bad(key, hex, "no son datos hexadecimales válidos");
-    out += static_cast<char>(hi << 4 | lo);
-  }
-  return out;
-}
-
 constexpr std::pair<const char*, LineStyle> kLineStyles[] = {
     {"fsSolid", LineStyle::kSolid},     {"fsDash", LineStyle::kDash},
     {"fsDot", LineStyle::kDot},         {"fsDashDot", LineStyle::kDashDot},
@@ -51,6 +31,26 @@ int FrameTyp(const Element& e, std::string_view key, int fallback) {
 }
 
 }  // namespace
+
+std::string HexDecode(const Element& e, std::string_view key, const std::string& hex) {
+  std::string out;
+  std::string_view s = hex;
+  while (!s.empty() && std::isspace(static_cast<unsigned char>(s.back()))) s.remove_suffix(1);
+  if (s.size() % 2 != 0) e.Bad(key, hex, "no son datos hexadecimales válidos (longitud impar)");
+  out.reserve(s.size() / 2);
+  auto nibble = [](char c) -> int {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+  };
+  for (size_t i = 0; i < s.size(); i += 2) {
+    int hi = nibble(s[i]), lo = nibble(s[i + 1]);
+    if (hi < 0 || lo < 0) e.Bad(key, hex, "no son datos hexadecimales válidos");
+    out += static_cast<char>(hi << 4 | lo);
+  }
+  return out;
+}
 
 Picture ExtractPicture(const Element& e, std::string_view key, const std::string& hex) {
   std::string data = HexDecode(e, key, hex);

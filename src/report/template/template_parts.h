@@ -15,6 +15,10 @@
 
 namespace report::reader {
 
+// The bytes of a hex-encoded property (`hex`, the value of `key`); throws
+// TemplateError naming the attribute for an odd length or a non-hex digit.
+std::string HexDecode(const Element& e, std::string_view key, const std::string& hex);
+
 // The image inside a picture's property data (`hex`, the value of `key`):
 // a Delphi property stream holding a graphic class name and the image. The
 // format comes from the image's signature, never from the class name.

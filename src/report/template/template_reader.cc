@@ -7,6 +7,7 @@
 #include <pugixml.hpp>
 
 #include "platform/codepage.h"
+#include "report/template/template_cross.h"
 #include "report/template/template_element.h"
 #include "report/template/template_parts.h"
 #include "report/template/template_merge.h"
@@ -322,7 +323,40 @@ class Reader {
         view.class_name == "TfrxTableRow") {
       ReadChildViews(node, view, dot_matrix);
     }
+    if (view.kind == ViewKind::kCross) ReadCrossMemos(e, view, dot_matrix);
     return view;
+  }
+
+  // A cross-tab's memos, from its property data: one child per part
+  // ("cellmemos", "rowtotalmemos"...) holding that part's memos in order,
+  // and the lists ("cellfunctions", "rowsort"...) as children "item" whose
+  // text is the value.
+  void ReadCrossMemos(const Element& e, View& view, bool dot_matrix) {
+    const std::string* data = view.Attribute("PropData");
+    if (!data) return;
+    std::string xml = reader::CrossMemosXml(e, *data);
+    if (xml.empty()) return;
+    pugi::xml_document doc;
+    reader::ParseXml(xml, doc);
+    for (pugi::xml_node section : doc.document_element().children()) {
+      if (section.type() != pugi::node_element) continue;
+      View part;
+      part.kind = ViewKind::kOther;
+      part.class_name = section.name();
+      for (pugi::xml_node child : section.children()) {
+        if (child.type() != pugi::node_element) continue;
+        if (StartsWith(child.name(), "Tfrx")) {
+          part.children.push_back(ReadView(child, view.style.font, dot_matrix));
+        } else if (std::string_view(child.name()) == "item") {
+          View item;
+          item.kind = ViewKind::kOther;
+          item.class_name = "item";
+          item.text = child.attribute("Value").value();
+          part.children.push_back(std::move(item));
+        }
+      }
+      view.children.push_back(std::move(part));
+    }
   }
 
   // Objects inside an object (a table's columns, rows and their cells, a
