@@ -131,7 +131,8 @@ class Axis {
       const int order = n.depth < orders.size() ? orders[n.depth] : 0;
       if (order != 0 && order != 1) continue;
       std::stable_sort(n.children.begin(), n.children.end(), [&](int a, int b) {
-        const int c = Compare(nodes_[static_cast<size_t>(a)].value, nodes_[static_cast<size_t>(b)].value, regional);
+        const int c = Compare(nodes_[static_cast<size_t>(a)].value,
+                              nodes_[static_cast<size_t>(b)].value, regional);
         return order == 0 ? c < 0 : c > 0;
       });
     }
@@ -280,7 +281,8 @@ bool Engine::BuildCross(const Band& band, const View& view, Entry& e) {
     for (ds->First(); !ds->Eof(); ds->Next()) {
       for (size_t i = 0; i < R; ++i) row_key[i] = ds->FieldValue(row_fields[i]);
       for (size_t i = 0; i < C; ++i) column_key[i] = ds->FieldValue(column_fields[i]);
-      for (size_t k = 0; k < K; ++k) values[k] = cell_fields[k].empty() ? Value() : ds->FieldValue(cell_fields[k]);
+      for (size_t k = 0; k < K; ++k)
+        values[k] = cell_fields[k].empty() ? Value() : ds->FieldValue(cell_fields[k]);
       const std::vector<int> row_path = rows.Path(row_key, regional_);
       const std::vector<int> column_path = columns.Path(column_key, regional_);
       if (rows.size() * columns.size() > kMaxCrossCells) break;
@@ -337,10 +339,14 @@ bool Engine::BuildCross(const Band& band, const View& view, Entry& e) {
   }
 
   std::vector<GridCell> cells;
-  auto add = [&](size_t col0, size_t col1, size_t row0, size_t row1, const View* m, std::string text,
-                 const Value* value = nullptr) {
+  auto add = [&](size_t col0, size_t col1, size_t row0, size_t row1, const View* m,
+                 std::string text, const Value* value = nullptr) {
     if (col0 >= col1 || row0 >= row1) return;
-    GridCell cell{col0, col1, row0, row1, m, std::move(text), m->style, m->fill, m->frame, m->visible && m->printable};
+    GridCell cell{col0,     col1,
+                  row0,     row1,
+                  m,        std::move(text),
+                  m->style, m->fill,
+                  m->frame, m->visible && m->printable};
     if (value) {
       for (const Highlight& highlight : m->highlights) {
         cross_value_ = value;
@@ -362,8 +368,9 @@ bool Engine::BuildCross(const Band& band, const View& view, Entry& e) {
     cells.push_back(std::move(cell));
   };
   auto format = [&](const Value& value, const View* m) {
-    if (m->hide_zeros && ((std::holds_alternative<int64_t>(value) && std::get<int64_t>(value) == 0) ||
-                          (std::holds_alternative<double>(value) && std::get<double>(value) == 0))) {
+    if (m->hide_zeros &&
+        ((std::holds_alternative<int64_t>(value) && std::get<int64_t>(value) == 0) ||
+         (std::holds_alternative<double>(value) && std::get<double>(value) == 0))) {
       return std::string();
     }
     try {
@@ -385,7 +392,8 @@ bool Engine::BuildCross(const Band& band, const View& view, Entry& e) {
     }
     if (cell_header_columns) {
       const View* m = memo("cornermemos", 2);
-      add(row_header_columns, lead_columns, title_rows, header_rows, m, show_corner ? m->text : std::string());
+      add(row_header_columns, lead_columns, title_rows, header_rows, m,
+          show_corner ? m->text : std::string());
     }
   }
   // Column headers: a group's value spans its columns, a total spans the
@@ -469,8 +477,9 @@ bool Engine::BuildCross(const Band& band, const View& view, Entry& e) {
       auto found = totals.find({row_lines[ri].node, column_lines[ci].node});
       const std::vector<CellTotal>& cell = found == totals.end() ? kNoRows : found->second;
       for (size_t k = 0; k < K; ++k) {
-        const Value value =
-            k < cell.size() ? cell[k].Result(static_cast<CellFunction>(functions[k])) : CellTotal{}.Result(static_cast<CellFunction>(functions[k]));
+        const Value value = k < cell.size()
+                                ? cell[k].Result(static_cast<CellFunction>(functions[k]))
+                                : CellTotal{}.Result(static_cast<CellFunction>(functions[k]));
         const View* m = cell_memo(row_lines[ri].depth, column_lines[ci].depth, k);
         const size_t col = column_of(ci) + (plain_cells ? k : 0);
         const size_t row = row_of(ri) + (plain_cells ? 0 : k);
@@ -489,7 +498,8 @@ bool Engine::BuildCross(const Band& band, const View& view, Entry& e) {
   };
   std::vector<double> widths(column_count, 0), heights(row_count, 0);
   for (const GridCell& c : cells) {
-    if (c.col1 - c.col0 == 1) widths[c.col0] = std::max(widths[c.col0], std::min(max_width, natural_width(c)));
+    if (c.col1 - c.col0 == 1)
+      widths[c.col0] = std::max(widths[c.col0], std::min(max_width, natural_width(c)));
   }
   for (double& w : widths) w = std::max(w, min_width);
   for (const GridCell& c : cells) {
@@ -508,7 +518,8 @@ bool Engine::BuildCross(const Band& band, const View& view, Entry& e) {
   std::vector<double> xs(column_count + 1, 0), ys(row_count + 1, 0);
   for (size_t i = 0; i < column_count; ++i) xs[i + 1] = xs[i] + widths[i];
   for (const GridCell& c : cells) {
-    if (c.row1 - c.row0 == 1) heights[c.row0] = std::max(heights[c.row0], natural_height(c, xs[c.col1] - xs[c.col0]));
+    if (c.row1 - c.row0 == 1)
+      heights[c.row0] = std::max(heights[c.row0], natural_height(c, xs[c.col1] - xs[c.col0]));
   }
   for (const GridCell& c : cells) {
     if (c.row1 - c.row0 < 2) continue;
@@ -522,7 +533,8 @@ bool Engine::BuildCross(const Band& band, const View& view, Entry& e) {
   // Parts across: as many column lines as fit beside the row headers in
   // the page's width, each part below the one before, on a page of its own.
   const Page& page = *tree_->page;
-  const double room = page.WidthPx() - (page.left_margin + page.right_margin) * kPixelsPerMm - band.left - view.left;
+  const double room = page.WidthPx() - (page.left_margin + page.right_margin) * kPixelsPerMm -
+                      band.left - view.left;
   std::vector<std::pair<size_t, size_t>> parts;  // column lines [first, end)
   for (size_t i = 0; i < column_lines.size() || parts.empty();) {
     size_t end = i;
@@ -541,7 +553,9 @@ bool Engine::BuildCross(const Band& band, const View& view, Entry& e) {
   double top = 0;
   for (size_t p = 0; p < parts.size(); ++p) {
     const size_t first = column_of(parts[p].first), end = column_of(parts[p].second);
-    auto x_of = [&](size_t col) { return col <= lead_columns ? xs[col] : xs[lead_columns] + xs[col] - xs[first]; };
+    auto x_of = [&](size_t col) {
+      return col <= lead_columns ? xs[col] : xs[lead_columns] + xs[col] - xs[first];
+    };
     RowBlock block;
     block.top = top;
     block.bottom = top + ys[row_count];
@@ -556,8 +570,8 @@ bool Engine::BuildCross(const Band& band, const View& view, Entry& e) {
       }
       if (!c.shown) continue;
       const double x = x_of(col0);
-      Item item{view.name, Box{x, top + ys[c.row0], x_of(col1) - x, ys[c.row1] - ys[c.row0]}, c.frame, c.fill,
-                TextItem{c.text, c.style, c.memo->clipped}};
+      Item item{view.name, Box{x, top + ys[c.row0], x_of(col1) - x, ys[c.row1] - ys[c.row0]},
+                c.frame, c.fill, TextItem{c.text, c.style, c.memo->clipped}};
       if (c.row1 <= header_rows) {
         Item header = item;
         header.box.y -= top;

@@ -5,8 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <cstdint>
+#include <cstdio>
 #include <map>
 #include <sstream>
 
@@ -18,14 +18,15 @@
 namespace report {
 namespace {
 
+using ::testing::Contains;
 using ::testing::ElementsAre;
 using ::testing::Not;
-using ::testing::Contains;
 using Row = std::vector<std::string>;
 
 // The property data of a cross-tab holding `sections` of its memo document.
 std::string CrossPropData(const std::string& sections) {
-  const std::string xml = "<?xml version=\"1.0\" encoding=\"utf-8\"?><cross>" + sections + "</cross>";
+  const std::string xml =
+      "<?xml version=\"1.0\" encoding=\"utf-8\"?><cross>" + sections + "</cross>";
   std::string stream = std::string("\x05Memos") + '\x0A';
   const uint32_t length = static_cast<uint32_t>(xml.size());
   for (int i = 0; i < 4; ++i) stream += static_cast<char>((length >> (8 * i)) & 0xFF);
@@ -41,8 +42,9 @@ std::string CrossPropData(const std::string& sections) {
 
 // A memo without gaps, so that sizes are the fixed-width measurer's.
 std::string Memo(const std::string& text, const std::string& extra = "") {
-  return "<TfrxMemoView Left=\"0\" Top=\"0\" Width=\"10\" Height=\"10\" GapX=\"0\" GapY=\"0\" Text=\"" + text +
-         "\" " + extra + "/>";
+  return "<TfrxMemoView Left=\"0\" Top=\"0\" Width=\"10\" Height=\"10\" GapX=\"0\" GapY=\"0\" "
+         "Text=\"" +
+         text + "\" " + extra + "/>";
 }
 std::string Memos(size_t count) {
   std::string out;
@@ -62,9 +64,11 @@ std::string Items(std::initializer_list<int> values) {
 std::string ReportXml(const std::string& cross, double width_mm = 100) {
   std::ostringstream s;
   s << "<?xml version=\"1.0\" encoding=\"utf-8\"?><TfrxReport>"
-    << "<TfrxReportPage Name=\"Page1\" PaperWidth=\"" << width_mm << "\" PaperHeight=\"105,83333333\" "
+    << "<TfrxReportPage Name=\"Page1\" PaperWidth=\"" << width_mm
+    << "\" PaperHeight=\"105,83333333\" "
     << "LeftMargin=\"0\" RightMargin=\"0\" TopMargin=\"0\" BottomMargin=\"0\">"
-    << "<TfrxMasterData Name=\"M\" Top=\"0\" Height=\"30\" Width=\"377\" RowCount=\"1\" Stretched=\"True\">"
+    << "<TfrxMasterData Name=\"M\" Top=\"0\" Height=\"30\" Width=\"377\" RowCount=\"1\" "
+       "Stretched=\"True\">"
     << cross << "</TfrxMasterData>"
     << "<TfrxFooter Name=\"F\" Top=\"100\" Height=\"16\" Width=\"377\">"
     << "<TfrxMemoView Name=\"After\" Width=\"80\" Height=\"16\" Text=\"end\"/></TfrxFooter>"
@@ -73,7 +77,8 @@ std::string ReportXml(const std::string& cross, double width_mm = 100) {
 }
 
 std::string CrossXml(const std::string& attributes, const std::string& sections) {
-  return "<TfrxDBCrossView Name=\"X\" Left=\"10\" Top=\"5\" Width=\"200\" Height=\"20\" DataSetName=\"Sales\" " +
+  return "<TfrxDBCrossView Name=\"X\" Left=\"10\" Top=\"5\" Width=\"200\" Height=\"20\" "
+         "DataSetName=\"Sales\" " +
          attributes + " PropData=\"" + CrossPropData(sections) + "\"/>";
 }
 
@@ -120,15 +125,17 @@ TEST_F(CrossTabTest, SumsRowsByRowAndColumnValuesWithTotalsInSortOrder) {
     const char* city;
     int64_t year, amount;
   };
-  const Sale sales[] = {{"North", "Oslo", 2020, 10}, {"North", "Bergen", 2021, 5}, {"South", "Rome", 2020, 7},
-                        {"North", "Oslo", 2021, 3},  {"South", "Rome", 2020, 1},   {"South", "Milan", 2021, 4}};
+  const Sale sales[] = {{"North", "Oslo", 2020, 10}, {"North", "Bergen", 2021, 5},
+                        {"South", "Rome", 2020, 7},  {"North", "Oslo", 2021, 3},
+                        {"South", "Rome", 2020, 1},  {"South", "Milan", 2021, 4}};
   MemoryDataSet data;
   data.SetFields({"Region", "City", "Year", "Amount"});
   std::map<std::string, std::map<int64_t, int64_t>> by_region;  // region -> year -> sum
   std::map<int64_t, int64_t> by_year;
   int64_t grand = 0;
   for (const Sale& s : sales) {
-    data.AddRow({Value(std::string(s.region)), Value(std::string(s.city)), Value(s.year), Value(s.amount)});
+    data.AddRow(
+        {Value(std::string(s.region)), Value(std::string(s.city)), Value(s.year), Value(s.amount)});
     by_region[s.region][s.year] += s.amount;
     by_year[s.year] += s.amount;
     grand += s.amount;
@@ -145,11 +152,13 @@ TEST_F(CrossTabTest, SumsRowsByRowAndColumnValuesWithTotalsInSortOrder) {
       Section("columnmemos", Memo("")) + Section("columntotalmemos", Memo("All")) +
       Section("cornermemos", Memo("") + Memo("Years") + Memo("") + Memo("Region") + Memo("City")) +
       Section("rowmemos", Memo("") + Memo("")) +
-      Section("rowtotalmemos", Memo("Grand Total") + Memo("Total")) + Section("cellfunctions", Items({1})) +
-      Section("columnsort", Items({1})) + Section("rowsort", Items({0, 0}));
-  Document doc = Lay(ReportXml(CrossXml(
-      "RowLevels=\"2\" RowFields.Text=\"Region&#13;&#10;City\" ColumnFields.Text=\"Year\" CellFields.Text=\"Amount\"",
-      sections)));
+      Section("rowtotalmemos", Memo("Grand Total") + Memo("Total")) +
+      Section("cellfunctions", Items({1})) + Section("columnsort", Items({1})) +
+      Section("rowsort", Items({0, 0}));
+  Document doc =
+      Lay(ReportXml(CrossXml("RowLevels=\"2\" RowFields.Text=\"Region&#13;&#10;City\" "
+                             "ColumnFields.Text=\"Year\" CellFields.Text=\"Amount\"",
+                             sections)));
   ASSERT_EQ(doc.pages.size(), 1u);
   const std::vector<Row> grid = Grid(doc.pages[0]);
   ASSERT_EQ(grid.size(), 9u);
@@ -185,17 +194,21 @@ TEST_F(CrossTabTest, AppliesEachCellsFunctionFormatAndHighlight) {
   // Cells side by side; memos 0-4 are the data cells, 5-9 the grand total's.
   const std::string red = "Highlight.Condition=\"Value &gt; 10\" Highlight.Font.Color=\"255\"";
   const std::string average = "DisplayFormat.FormatStr=\"%2.2f\" DisplayFormat.Kind=\"fkNumeric\"";
-  const std::string data_cells = Memo("0", red) + Memo("0") + Memo("0", "HideZeros=\"True\"") + Memo("0") +
-                                 Memo("0", average);
-  const std::string total_cells = Memo("0", red) + Memo("0") + Memo("0") + Memo("0") + Memo("0", average);
+  const std::string data_cells =
+      Memo("0", red) + Memo("0") + Memo("0", "HideZeros=\"True\"") + Memo("0") + Memo("0", average);
+  const std::string total_cells =
+      Memo("0", red) + Memo("0") + Memo("0") + Memo("0") + Memo("0", average);
   const std::string sections =
       Section("cellmemos", data_cells + total_cells + Memos(10)) +
-      Section("cellheadermemos", Memo("Sum") + Memo("Count") + Memo("Min") + Memo("Max") + Memo("Avg")) +
+      Section("cellheadermemos",
+              Memo("Sum") + Memo("Count") + Memo("Min") + Memo("Max") + Memo("Avg")) +
       Section("columnmemos", Memo("")) + Section("columntotalmemos", Memo("")) +
-      Section("cornermemos", Memo("") + Memo("") + Memo("") + Memo("Region")) + Section("rowmemos", Memo("")) +
-      Section("rowtotalmemos", Memo("All")) + Section("cellfunctions", Items({1, 5, 2, 3, 4}));
+      Section("cornermemos", Memo("") + Memo("") + Memo("") + Memo("Region")) +
+      Section("rowmemos", Memo("")) + Section("rowtotalmemos", Memo("All")) +
+      Section("cellfunctions", Items({1, 5, 2, 3, 4}));
   Document doc = Lay(ReportXml(CrossXml(
-      "CellLevels=\"5\" ColumnLevels=\"0\" PlainCells=\"True\" ShowTitle=\"False\" RowFields.Text=\"Region\" "
+      "CellLevels=\"5\" ColumnLevels=\"0\" PlainCells=\"True\" ShowTitle=\"False\" "
+      "RowFields.Text=\"Region\" "
       "CellFields.Text=\"Amount&#13;&#10;Amount&#13;&#10;Amount&#13;&#10;Amount&#13;&#10;Amount\"",
       sections)));
   ASSERT_EQ(doc.pages.size(), 1u);
@@ -219,20 +232,23 @@ TEST_F(CrossTabTest, RowsContinueOnTheNextPageBelowTheHeaderAgain) {
   for (int i = 1; i <= 30; ++i) {
     char item[16];
     std::snprintf(item, sizeof item, "Item%02d", i);
-    data.AddRow({Value(std::string(i <= 20 ? "A" : "B")), Value(std::string(item)), Value(int64_t{2020}), Value(int64_t{i})});
+    data.AddRow({Value(std::string(i <= 20 ? "A" : "B")), Value(std::string(item)),
+                 Value(int64_t{2020}), Value(int64_t{i})});
     grand += i;
   }
   datasets_.Add(&data, "Sales");
   const std::string sections =
-      Section("cellmemos", Memos(6)) + Section("columnmemos", Memo("")) + Section("columntotalmemos", Memo("")) +
+      Section("cellmemos", Memos(6)) + Section("columnmemos", Memo("")) +
+      Section("columntotalmemos", Memo("")) +
       Section("cornermemos", Memo("") + Memo("Years") + Memo("") + Memo("Grp") + Memo("Item")) +
       Section("rowmemos", Memo("") + Memo("")) +
       Section("rowtotalmemos", Memo("Grand Total") + Memo("Total", "Visible=\"False\"")) +
       Section("cellfunctions", Items({1}));
-  Document doc = Lay(ReportXml(CrossXml(
-      "RowLevels=\"2\" ShowColumnTotal=\"False\" RowFields.Text=\"Grp&#13;&#10;Item\" ColumnFields.Text=\"Year\" "
-      "CellFields.Text=\"Amount\"",
-      sections)));
+  Document doc =
+      Lay(ReportXml(CrossXml("RowLevels=\"2\" ShowColumnTotal=\"False\" "
+                             "RowFields.Text=\"Grp&#13;&#10;Item\" ColumnFields.Text=\"Year\" "
+                             "CellFields.Text=\"Amount\"",
+                             sections)));
   ASSERT_EQ(doc.pages.size(), 2u);
   const std::vector<Row> first = Grid(doc.pages[0]);
   ASSERT_EQ(first.size(), 2u + 22u);
@@ -263,10 +279,12 @@ TEST_F(CrossTabTest, ColumnsBeyondThePageWidthPrintOnTheNextPageWithTheRowHeader
   const std::string sections =
       Section("cellmemos", Memos(4)) + Section("columnmemos", Memo("")) +
       Section("columntotalmemos", Memo("All")) +
-      Section("cornermemos", Memo("") + Memo("Years") + Memo("") + Memo("Item")) + Section("rowmemos", Memo("")) +
-      Section("rowtotalmemos", Memo("Total")) + Section("cellfunctions", Items({1}));
+      Section("cornermemos", Memo("") + Memo("Years") + Memo("") + Memo("Item")) +
+      Section("rowmemos", Memo("")) + Section("rowtotalmemos", Memo("Total")) +
+      Section("cellfunctions", Items({1}));
   Document doc = Lay(ReportXml(
-      "<TfrxDBCrossView Name=\"X\" Left=\"0\" Top=\"0\" Width=\"200\" Height=\"20\" DataSetName=\"Sales\" "
+      "<TfrxDBCrossView Name=\"X\" Left=\"0\" Top=\"0\" Width=\"200\" Height=\"20\" "
+      "DataSetName=\"Sales\" "
       "RowFields.Text=\"Item\" ColumnFields.Text=\"Year\" CellFields.Text=\"Amount\" PropData=\"" +
       CrossPropData(sections) + "\"/>"));
   ASSERT_EQ(doc.pages.size(), 2u);
@@ -277,9 +295,10 @@ TEST_F(CrossTabTest, ColumnsBeyondThePageWidthPrintOnTheNextPageWithTheRowHeader
   EXPECT_EQ(first[1].back(), "2010");
   EXPECT_EQ(first[2].front(), "Alpha");
   const std::vector<Row> second = Grid(doc.pages[1]);
-  EXPECT_THAT(second, ElementsAre(Row{"Years"}, Row{"Item", "2011", "2012", "All"},
-                                  Row{"Alpha", "100", "100", "1200"}, Row{"Beta", "200", "200", "2400"},
-                                  Row{"Total", "300", "300", "3600"}));
+  EXPECT_THAT(second,
+              ElementsAre(Row{"Years"}, Row{"Item", "2011", "2012", "All"},
+                          Row{"Alpha", "100", "100", "1200"}, Row{"Beta", "200", "200", "2400"},
+                          Row{"Total", "300", "300", "3600"}));
   for (const Item& item : doc.pages[0].items) EXPECT_LE(item.box.Right(), 378) << item.name;
   EXPECT_THAT(Grid(doc.pages[1]), Not(Contains(Row{"Item", "2001"})));
 }
@@ -287,9 +306,10 @@ TEST_F(CrossTabTest, ColumnsBeyondThePageWidthPrintOnTheNextPageWithTheRowHeader
 TEST_F(CrossTabTest, PropertyDataCutShortIsRefusedNamingTheObject) {
   std::string hex = CrossPropData(Section("cellmemos", Memos(1)));
   hex.resize(hex.size() - 20);
-  EXPECT_THAT([&] { ReadTemplate(ReportXml("<TfrxDBCrossView Name=\"X\" PropData=\"" + hex + "\"/>")); },
-              ::testing::ThrowsMessage<TemplateError>(::testing::HasSubstr(
-                  "objeto \"X\" (TfrxDBCrossView), atributo \"PropData\"")));
+  EXPECT_THAT(
+      [&] { ReadTemplate(ReportXml("<TfrxDBCrossView Name=\"X\" PropData=\"" + hex + "\"/>")); },
+      ::testing::ThrowsMessage<TemplateError>(
+          ::testing::HasSubstr("objeto \"X\" (TfrxDBCrossView), atributo \"PropData\"")));
 }
 
 }  // namespace

@@ -211,7 +211,8 @@ class Engine : public ScriptHost {
   void SplitAndPlace(PlacedBand band);
   void CutItem(Item item, double cut, bool at_top, PlacedBand& now, PlacedBand& rest);
   double BlockCut(const PlacedBand& band, double cut, bool at_top, const RowBlock*& continued) const;
-  void ContinueBlocks(PlacedBand& band, double cut, bool at_top, const RowBlock* continued, PlacedBand& now, PlacedBand& rest);
+  void ContinueBlocks(PlacedBand& band, double cut, bool at_top, const RowBlock* continued,
+                      PlacedBand& now, PlacedBand& rest);
   bool CutText(Item& item, double cut, PlacedBand& now, PlacedBand& rest);
   bool AtBodyTop() const;
   double BodyBottom() const;

@@ -26,14 +26,17 @@ std::string FixItemLists(std::string_view xml) {
     }
     out.append(xml.substr(at, found - at));
     size_t end = xml.find("/>", found);
-    std::string_view value = end == std::string_view::npos ? std::string_view{} : xml.substr(found + kOpen.size(), end - found - kOpen.size());
+    std::string_view value = end == std::string_view::npos
+                                 ? std::string_view{}
+                                 : xml.substr(found + kOpen.size(), end - found - kOpen.size());
     bool bare = !value.empty() && value.find('=') == std::string_view::npos;
     if (!bare) {
       out.append(kOpen);
       at = found + kOpen.size();
       continue;
     }
-    while (!value.empty() && std::isspace(static_cast<unsigned char>(value.back()))) value.remove_suffix(1);
+    while (!value.empty() && std::isspace(static_cast<unsigned char>(value.back())))
+      value.remove_suffix(1);
     out.append("<item Value=\"").append(value).append("\"/>");
     at = end + 2;
   }
@@ -55,7 +58,8 @@ std::string CrossMemosXml(const Element& e, const std::string& hex) {
     if (tag != kBinaryValue) break;
     const size_t at = 1 + name_length + 1;
     uint32_t length = 0;
-    for (int i = 3; i >= 0; --i) length = length << 8 | static_cast<unsigned char>(s[at + static_cast<size_t>(i)]);
+    for (int i = 3; i >= 0; --i)
+      length = length << 8 | static_cast<unsigned char>(s[at + static_cast<size_t>(i)]);
     if (length > s.size() - at - 4) e.Bad("PropData", hex, "está cortado");
     const std::string_view value = s.substr(at + 4, length);
     if (name == "Memos") return FixItemLists(value);
