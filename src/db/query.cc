@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <deque>
+#include <exception>
 #include <map>
 #include <unordered_map>
 #include <variant>
@@ -179,10 +180,12 @@ struct Query::Impl : AttachmentUser {
     ThrowingStatus status;
     try {
       // The statement text travels in the connection's character set too
-      // (literals such as 'Año' in it).
+      // (literals such as 'Año' in it), with its length: a literal may hold
+      // a NUL byte, where a NUL-terminated text would end.
       const std::string text = platform::Utf8ToCp1252(parsed.sql);
-      statement = Conn().impl().attachment->prepare(&status, tx, 0, text.c_str(), SQL_DIALECT_V6,
-                                                    IStatement::PREPARE_PREFETCH_METADATA);
+      statement = Conn().impl().attachment->prepare(
+          &status, tx, static_cast<unsigned>(text.size()), text.data(), SQL_DIALECT_V6,
+          IStatement::PREPARE_PREFETCH_METADATA);
       has_cursor = (statement->getFlags(&status) & IStatement::FLAG_HAS_CURSOR) != 0;
       out_meta = statement->getOutputMetadata(&status);
       columns = DescribeColumns(out_meta);
@@ -373,20 +376,26 @@ struct Query::Impl : AttachmentUser {
   }
 
   // Ends the rows of an open statement; its own transaction is committed.
-  // Returns whether the query was open.
-  bool Close() noexcept {
+  // Returns whether the query was open. The query is closed on every path;
+  // a failed commit (rolled back) is then thrown as Error with the statement.
+  bool Close() {
     const bool was_active = active;
     CloseCursor();
-    try {
-      EndOwnTransaction(true);
-    } catch (const Error&) {
-      // A statement whose transaction cannot commit has nothing to keep.
-    }
     pending.clear();
     has_ahead = false;
     active = false;
     eof = true;
+    EndOwnTransaction(true);
     return was_active;
+  }
+
+  // Close for destructors: a failed commit has no caller left to tell.
+  bool CloseQuietly() noexcept {
+    try {
+      return Close();
+    } catch (const Error&) {
+      return false;
+    }
   }
 
   void NotifyDetailsMoved() {
@@ -404,14 +413,21 @@ Query::Query(Connection& connection)
     : connection_(&connection), impl_(std::make_unique<Impl>(connection, this)) {}
 
 Query::~Query() {
-  impl_->Close();
+  impl_->CloseQuietly();
   SetMaster(nullptr);
   for (Query* detail : std::vector<Query*>(impl_->details)) detail->master_ = nullptr;
   impl_->details.clear();
 }
 
 void Query::SetSql(std::string sql) {
-  Close();
+  // The new statement replaces the old one even when closing the old one
+  // fails to commit; that failure is thrown afterwards.
+  std::exception_ptr failed_close;
+  try {
+    Close();
+  } catch (const Error&) {
+    failed_close = std::current_exception();
+  }
   impl_->FreeStatement();
   sql_ = std::move(sql);
   impl_->parsed = ParseNamedParameters(sql_);
@@ -422,6 +438,7 @@ void Query::SetSql(std::string sql) {
     if (old != impl_->values.end()) kept.emplace(upper, std::move(old->second));
   }
   impl_->values = std::move(kept);
+  if (failed_close) std::rethrow_exception(failed_close);
 }
 
 std::vector<std::string> Query::ParamNames() const { return impl_->parsed.names; }
@@ -521,7 +538,14 @@ void Query::Next() {
 }
 
 void Query::Close() {
-  if (impl_->Close()) impl_->NotifyDetailsClosed();
+  bool was_active = true;
+  try {
+    was_active = impl_->Close();
+  } catch (const Error&) {
+    impl_->NotifyDetailsClosed();
+    throw;
+  }
+  if (was_active) impl_->NotifyDetailsClosed();
 }
 
 int64_t Query::Execute() {

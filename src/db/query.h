@@ -60,7 +60,8 @@ class Query {
 
   // Replaces the statement (closing the query; parameter values are kept by
   // name when the new text declares the same names). Nothing is sent until
-  // the query is opened or executed.
+  // the query is opened or executed. A failed commit on closing is thrown as
+  // by Close, with the new statement in place.
   void SetSql(std::string sql);
   const std::string& sql() const { return sql_; }
   // Declared parameter names, in order of first occurrence, as written.
@@ -80,7 +81,10 @@ class Query {
   bool Active() const;
   bool Eof() const;
   void Next();
-  void Close();  // harmless when closed
+  // Ends the rows; a statement's own transaction is committed then. Throws
+  // Error when that commit fails (rolled back, the query closed all the
+  // same). Harmless when closed.
+  void Close();
   // Runs a statement that returns no rows (INSERT, UPDATE, DDL, EXECUTE
   // PROCEDURE without outputs). Returns the number of affected rows when known.
   int64_t Execute();

@@ -10,6 +10,7 @@
 #include "db/connection.h"
 #include "db/error.h"
 #include "db/testing/fresh_database.h"
+#include "db/testing/insert_signal.h"
 
 namespace db {
 namespace {
@@ -417,6 +418,8 @@ TEST_F(QueryTest, AWriteThatMeetsALockGivesUpAfterTheTimeout) {
 TEST_F(QueryTest, ConcurrentCreatorsOfOneKeyShareItsRow) {
   Connection other(testing::EmbeddedParams(*path_));
   other.Connect();
+  testing::InsertSignal inserting(connection_, "SISTEMAREGISTRO",
+                                  testing::InsertSignal::AttachmentId(other));
   const std::string sql = "SELECT ID FROM SP_REG_ADDKEY(:PPARENT,:PKEY,:PVALUE)";
   connection_.StartTransaction();
   Query first(connection_);
@@ -435,7 +438,9 @@ TEST_F(QueryTest, ConcurrentCreatorsOfOneKeyShareItsRow) {
     q.Open();
     second_id = q.FieldByName("ID").AsInteger();
   });
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  // The second has looked for the row and not seen it before the first
+  // commits.
+  inserting.Wait();
   connection_.Commit();
   second.join();
   EXPECT_EQ(second_id, id);
@@ -443,6 +448,37 @@ TEST_F(QueryTest, ConcurrentCreatorsOfOneKeyShareItsRow) {
   count.SetSql("SELECT COUNT(*) AS N FROM SISTEMAREGISTRO WHERE PADRE = 0 AND CLAVE = 'Race'");
   count.Open();
   EXPECT_EQ(count.FieldByName("N").AsInteger(), 1);
+}
+
+TEST_F(QueryTest, CloseReportsAFailedCommitOfItsOwnTransaction) {
+  Run("CREATE EXCEPTION E_NO_COMMIT 'commit refused by the test'");
+  Run("CREATE TRIGGER TEST_NO_COMMIT ON TRANSACTION COMMIT AS BEGIN "
+      "IF (RDB$GET_CONTEXT('USER_TRANSACTION', 'REFUSE') = '1') THEN EXCEPTION E_NO_COMMIT; END");
+  // Many rows: the statement's transaction is still open when Close comes.
+  const std::string refusing =
+      "SELECT RDB$SET_CONTEXT('USER_TRANSACTION', 'REFUSE', '1') AS X FROM RDB$FIELDS";
+  Query q(connection_);
+  q.SetSql(refusing);
+  q.Open();
+  ASSERT_FALSE(q.Eof());
+  EXPECT_THAT([&] { q.Close(); }, ThrowsMessage<Error>(HasSubstr("commit refused by the test")));
+  EXPECT_FALSE(q.Active());
+  q.Close();  // closed already: nothing to commit
+
+  // Replacing the statement or running another closes the same way.
+  q.Open();
+  EXPECT_THAT([&] { q.SetSql("SELECT 1 AS X FROM RDB$DATABASE"); },
+              ThrowsMessage<Error>(HasSubstr("commit refused by the test")));
+  q.Open();
+  EXPECT_EQ(q.FieldByName("X").AsInteger(), 1);
+  q.Close();
+  {
+    Query dropped(connection_);  // a destructor keeps quiet
+    dropped.SetSql(refusing);
+    dropped.Open();
+  }
+  Run("DROP TRIGGER TEST_NO_COMMIT");
+  Run("DROP EXCEPTION E_NO_COMMIT");
 }
 
 TEST_F(QueryTest, ConnectionStatesAndProtocols) {
