@@ -28,6 +28,9 @@ CREATE TABLE SISTEMAREGISTRO (
   CONSTRAINT UQ_SISTEMAREGISTRO UNIQUE (PADRE, CLAVE, TIPOCLAVE)
 );
 
+CREATE OR ALTER EXCEPTION E_REG_PATH_TOO_LONG
+  'Could not preload the registry subtree: a key path in it is longer than 1000 characters';
+
 SET TERM ^ ;
 
 CREATE TRIGGER SISTEMAREGISTRO_BI FOR SISTEMAREGISTRO
@@ -40,17 +43,29 @@ END^
 
 /* Creates the row (PPARENT, PKEY, PTYPE) with the text PVALUE and returns its
    IDENTIFICADOR. When the row exists already, or another transaction creates
-   it first, the existing row's IDENTIFICADOR is returned and its text is left
-   alone. A concurrent creator that has not committed yet makes the insert wait
-   for it (bounded by the caller's lock timeout). */
-CREATE PROCEDURE SP_REG_ADDROW (
+   it first, the existing row's IDENTIFICADOR is returned, and then:
+   - a value (PTYPE 1) takes PVALUE all the same: its caller goes on as if the
+     value held that text, and the last writer wins, as with an UPDATE;
+   - a key (PTYPE 0) keeps its description: keys created on the way to a
+     deeper one carry an empty text, which must not wipe a real description.
+   A concurrent creator that has not committed yet makes the insert wait for
+   it (bounded by the caller's lock timeout).
+   CREATE OR ALTER, so that this statement, run on an existing database,
+   brings its procedure up to date. */
+CREATE OR ALTER PROCEDURE SP_REG_ADDROW (
   PPARENT INTEGER,
   PKEY    VARCHAR(500),
   PVALUE  BLOB SUB_TYPE TEXT,
   PTYPE   INTEGER)
 RETURNS (ID INTEGER)
 AS
+  DECLARE VARIABLE TEXTCOPY BLOB SUB_TYPE TEXT;
 BEGIN
+  /* A failed INSERT consumes the blob it was given ("BLOB not found" when it
+     is read afterwards); a plain assignment would share it, a concatenation
+     makes a blob of its own. */
+  IF (PTYPE = 1) THEN
+    TEXTCOPY = PVALUE || '';
   ID = NULL;
   SELECT FIRST 1 IDENTIFICADOR FROM SISTEMAREGISTRO
     WHERE PADRE = :PPARENT AND CLAVE = :PKEY AND TIPOCLAVE = :PTYPE
@@ -61,6 +76,7 @@ BEGIN
     BEGIN
       INSERT INTO SISTEMAREGISTRO (IDENTIFICADOR, PADRE, CLAVE, TIPOCLAVE, VALOR)
         VALUES (:ID, :PPARENT, :PKEY, :PTYPE, :PVALUE);
+      EXIT;
       WHEN GDSCODE UNIQUE_KEY_VIOLATION DO
       BEGIN
         ID = NULL;
@@ -72,6 +88,8 @@ BEGIN
       END
     END
   END
+  IF (PTYPE = 1) THEN
+    UPDATE SISTEMAREGISTRO SET VALOR = :TEXTCOPY WHERE IDENTIFICADOR = :ID;
 END^
 
 CREATE PROCEDURE SP_REG_ADDKEY (
@@ -99,14 +117,18 @@ END^
 /* Every key and value below the key PID, at any depth. PPATH is that key's
    full path; PARENT is the full path of each row's key, PATH the row's own
    full path (PARENT, a backslash, KEYNAME). A key's rows come before the rows
-   below it. */
-CREATE PROCEDURE SP_REG_PRELOADKEY (
+   below it. The caller sorts by PARENT, so the path columns are only as wide
+   as they must be (a wide column makes every row of the sort as wide): a
+   parent path holds 1000 characters, a path 1000 + 1 + 500. A subtree with a
+   key whose path is longer than 1000 characters and has rows below it raises
+   E_REG_PATH_TOO_LONG instead of losing them. CREATE OR ALTER, as above. */
+CREATE OR ALTER PROCEDURE SP_REG_PRELOADKEY (
   PID   INTEGER,
-  PPATH VARCHAR(8000))
+  PPATH VARCHAR(1000))
 RETURNS (
-  PARENT   VARCHAR(8000),
+  PARENT   VARCHAR(1000),
   KEYTYPE  INTEGER,
-  PATH     VARCHAR(8000),
+  PATH     VARCHAR(1501),
   ID       INTEGER,
   KEYVALUE BLOB SUB_TYPE TEXT,
   KEYNAME  VARCHAR(500))
@@ -114,23 +136,28 @@ AS
 BEGIN
   FOR WITH RECURSIVE TREE (IDENTIFICADOR, TIPOCLAVE, CLAVE, PARENTPATH, FULLPATH) AS (
         SELECT R.IDENTIFICADOR, R.TIPOCLAVE, R.CLAVE,
-               CAST(:PPATH AS VARCHAR(8000)),
-               CAST(:PPATH || '\' || R.CLAVE AS VARCHAR(8000))
+               CAST(:PPATH AS VARCHAR(1000)),
+               CAST(:PPATH || '\' || R.CLAVE AS VARCHAR(1501))
           FROM SISTEMAREGISTRO R
           WHERE R.PADRE = :PID
         UNION ALL
         SELECT C.IDENTIFICADOR, C.TIPOCLAVE, C.CLAVE,
-               T.FULLPATH,
-               CAST(T.FULLPATH || '\' || C.CLAVE AS VARCHAR(8000))
+               CAST(T.FULLPATH AS VARCHAR(1000)),
+               CAST(T.FULLPATH || '\' || C.CLAVE AS VARCHAR(1501))
           FROM TREE T
           JOIN SISTEMAREGISTRO C ON C.PADRE = T.IDENTIFICADOR
-          WHERE T.TIPOCLAVE = 0)
+          WHERE T.TIPOCLAVE = 0 AND CHAR_LENGTH(T.FULLPATH) <= 1000)
       SELECT T.PARENTPATH, T.TIPOCLAVE, T.FULLPATH, T.IDENTIFICADOR, R.VALOR, T.CLAVE
         FROM TREE T
         JOIN SISTEMAREGISTRO R ON R.IDENTIFICADOR = T.IDENTIFICADOR
       INTO :PARENT, :KEYTYPE, :PATH, :ID, :KEYVALUE, :KEYNAME
   DO
+  BEGIN
+    IF (KEYTYPE = 0 AND CHAR_LENGTH(PATH) > 1000) THEN
+      IF (EXISTS (SELECT 1 FROM SISTEMAREGISTRO WHERE PADRE = :ID)) THEN
+        EXCEPTION E_REG_PATH_TOO_LONG;
     SUSPEND;
+  END
 END^
 
 SET TERM ; ^

@@ -26,11 +26,45 @@ class ScopeExit {
   Fn fn_;
 };
 
+// Closes a query when the scope is left by an exception, which is then the
+// failure that matters. The normal path closes the query itself, so that a
+// failed commit of the statement's own transaction reaches the caller.
+class QueryCloser {
+ public:
+  explicit QueryCloser(db::Query& query) : query_(query) {}
+  ~QueryCloser() {
+    try {
+      query_.Close();
+    } catch (const db::Error&) {
+    }
+  }
+  QueryCloser(const QueryCloser&) = delete;
+  QueryCloser& operator=(const QueryCloser&) = delete;
+
+ private:
+  db::Query& query_;
+};
+
 // A row text longer than this goes to the UPDATE as a bound parameter: the
 // server refuses string literals and statements past 64 KB, while the
 // creating procedures, which bind the text, accept any length. Ordinary
 // texts keep the literal form other programs of the suite send.
 constexpr size_t kMaxLiteralBytes = 32000;
+
+// The width of SistemaRegistro.Clave in characters of the connection's
+// character set (one byte each in WIN1252).
+constexpr size_t kMaxNameCharacters = 500;
+
+// The width of SP_REG_PRELOADKEY's parent paths.
+constexpr size_t kMaxPreloadPathCharacters = 1000;
+
+// Whether the database can hold the name at all. Trailing blanks do not
+// count: the database ignores them when it compares and when it stores.
+bool NameFitsColumn(const std::string& aName) {
+  std::string name = platform::Utf8ToCp1252(aName);
+  const size_t end = name.find_last_not_of(' ');
+  return (end == std::string::npos ? 0 : end + 1) <= kMaxNameCharacters;
+}
 
 int32_t IntegerField(const db::Query& query, const std::string& name) {
   return static_cast<int32_t>(query.FieldByName(name).AsInteger());
@@ -161,12 +195,13 @@ int32_t TPelRegistry::RunCreatingProcedure(db::Query& aProcedure, int32_t aParen
   db::Transaction transaction(fConnection);
   int32_t id;
   {
-    ScopeExit close([&] { aProcedure.Close(); });
+    QueryCloser closer(aProcedure);
     aProcedure.Open();
     if (aProcedure.Eof()) {
       throw db::Error("The registry's creating procedure returned no row", aProcedure.sql());
     }
     id = IntegerField(aProcedure, "ID");
+    aProcedure.Close();
   }
   transaction.Commit();
   return id;
@@ -236,21 +271,29 @@ TPelRegistryCachedKey* TPelRegistry::LoadKeyStep(const std::string& aFullPath,
                                                  bool aIsLast, const std::string& aParentPath,
                                                  bool aCanCreate, const std::string& aDefault) {
   if (TPelRegistryCachedKey* cached = FindCachedKey(aFullPath)) return cached;
+  // A name the column cannot hold is missing; creating it is refused here
+  // rather than by a truncation error of the database.
+  if (!NameFitsColumn(aName)) {
+    if (!aCanCreate) return nullptr;
+    throw WriteError(aName);
+  }
 
   fQueryByName.Close();
   fQueryByName.SetInteger("padre", aParentId);
   fQueryByName.SetString("clave", aName);
   fQueryByName.SetInteger("tipoclave", 0);
   {
-    ScopeExit close([&] { fQueryByName.Close(); });
+    QueryCloser closer(fQueryByName);
     fQueryByName.Open();
     if (!fQueryByName.Eof()) {
       auto key = std::make_unique<TPelRegistryCachedKey>(
           aFullPath, IntegerField(fQueryByName, "IDENTIFICADOR"));
       const db::Field valor = fQueryByName.FieldByName("VALOR");
       if (!valor.IsNull()) key->SetDescription(valor.AsString());
+      fQueryByName.Close();
       return fKeyCache.GetItem(fKeyCache.Add(std::move(key)));
     }
+    fQueryByName.Close();
   }
   if (!aCanCreate) return nullptr;
 
@@ -346,7 +389,7 @@ void TPelRegistry::GetKeyNames(std::vector<std::string>& aStrings) {
     fQueryReporter.Close();
     fQueryReporter.SetInteger("padre", current->Id());
     fQueryReporter.SetInteger("tipoclave", 0);
-    ScopeExit close([&] { fQueryReporter.Close(); });
+    QueryCloser closer(fQueryReporter);
     fQueryReporter.Open();
     for (; !fQueryReporter.Eof(); fQueryReporter.Next()) {
       const std::string clave = fQueryReporter.FieldByName("clave").AsString();
@@ -360,6 +403,7 @@ void TPelRegistry::GetKeyNames(std::vector<std::string>& aStrings) {
         fKeyCache.Add(std::move(key));
       }
     }
+    fQueryReporter.Close();
     current->Keys() = std::move(listed);
   }
   aStrings = *current->Keys();
@@ -367,6 +411,12 @@ void TPelRegistry::GetKeyNames(std::vector<std::string>& aStrings) {
 
 void TPelRegistry::PreloadKey() {
   CheckKeyOpen("preload");
+  // The width of the procedure's path parameter; deeper paths below the key
+  // are the procedure's to refuse.
+  if (platform::Utf8ToCp1252(fCurrentCachedKey->Name()).size() > kMaxPreloadPathCharacters) {
+    throw std::runtime_error("Could not preload registry key [" + fCurrentCachedKey->Name() +
+                             "]: its path is longer than 1000 characters");
+  }
   db::Query query(fConnection);
   query.SetSql("SELECT * FROM SP_REG_PRELOADKEY(" + std::to_string(fCurrentCachedKey->Id()) + "," +
                QuoteSQLText(fCurrentCachedKey->Name()) + ") ORDER BY PARENT");
@@ -424,21 +474,25 @@ TPelRegistryCachedValue* TPelRegistry::FetchValue(const std::string& aName, bool
                                                   const std::string& aDefault) {
   const std::string full = fCurrentKeyName + "\\" + aName;
   if (TPelRegistryCachedValue* cached = FindCachedValue(full)) return cached;
+  // Missing for a read; the write then raises its own message.
+  if (!NameFitsColumn(aName)) return nullptr;
 
   fQueryByName.Close();
   fQueryByName.SetInteger("padre", fCurrentCachedKey->Id());
   fQueryByName.SetString("clave", aName);
   fQueryByName.SetInteger("tipoclave", 1);
   {
-    ScopeExit close([&] { fQueryByName.Close(); });
+    QueryCloser closer(fQueryByName);
     fQueryByName.Open();
     if (!fQueryByName.Eof()) {
       auto value = std::make_unique<TPelRegistryCachedValue>(
           full, IntegerField(fQueryByName, "IDENTIFICADOR"));
       const db::Field valor = fQueryByName.FieldByName("VALOR");
       if (!valor.IsNull()) value->SetValue(valor.AsString());
+      fQueryByName.Close();
       return fValueCache.GetItem(fValueCache.Add(std::move(value)));
     }
+    fQueryByName.Close();
   }
   if (!aCanCreate) return nullptr;
 
@@ -571,7 +625,7 @@ void TPelRegistry::GetValueNames(std::vector<std::string>& aStrings) {
     fQueryReporter.Close();
     fQueryReporter.SetInteger("padre", current->Id());
     fQueryReporter.SetInteger("tipoclave", 1);
-    ScopeExit close([&] { fQueryReporter.Close(); });
+    QueryCloser closer(fQueryReporter);
     fQueryReporter.Open();
     for (; !fQueryReporter.Eof(); fQueryReporter.Next()) {
       const std::string clave = fQueryReporter.FieldByName("clave").AsString();
@@ -585,6 +639,7 @@ void TPelRegistry::GetValueNames(std::vector<std::string>& aStrings) {
       const db::Field valor = fQueryReporter.FieldByName("valor");
       if (!valor.IsNull()) value->SetValue(valor.AsString());
     }
+    fQueryReporter.Close();
     current->Values() = std::move(listed);
   }
   aStrings = *current->Values();

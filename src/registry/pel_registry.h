@@ -7,6 +7,12 @@
 //
 // Key paths begin with "\" and separate components with "\"; a trailing "\"
 // names the same key. These are data, never file-system paths.
+//
+// A key or value name holds at most 500 characters (the column's width): a
+// longer one reads as missing, and creating it raises "Could not write
+// registry key [<name>]" (OpenKey answers false). Names that differ only in
+// trailing blanks are the same name for the database ("A" and "A  " find
+// the same row), though the caches keep them apart.
 
 #include <array>
 #include <cstdint>
@@ -147,6 +153,11 @@ class TPelRegistry {
   // Replaces aStrings with the names of the current key's sub-keys.
   void GetKeyNames(std::vector<std::string>& aStrings);
   // Loads the current key's whole subtree into the caches with one query.
+  // Key paths are for the database's sort at most 1000 characters long: a
+  // longer current key raises "Could not preload registry key [<path>]: its
+  // path is longer than 1000 characters" before anything is sent, and a
+  // longer key with rows below it in the subtree makes the query fail
+  // (db::Error naming E_REG_PATH_TOO_LONG).
   void PreloadKey();
 
   std::string KeyDescription();

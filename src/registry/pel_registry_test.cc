@@ -11,12 +11,14 @@
 #include <iterator>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "db/connection.h"
 #include "db/error.h"
 #include "db/query.h"
 #include "db/testing/fresh_database.h"
+#include "db/testing/insert_signal.h"
 #include "platform/regional.h"
 #include "platform/run_state.h"
 #include "registry/text_forms.h"
@@ -568,6 +570,34 @@ TEST_F(RegistryTest, PreloadFillsTheCachesWithOneQuery) {
   EXPECT_EQ(Sent(), 0);
 }
 
+TEST_F(RegistryTest, PreloadRefusesPathsWiderThanItsSort) {
+  const std::string a(500, 'a'), b(500, 'b');
+  const std::string deep = "\\" + a + "\\" + b;  // 1,002 characters
+  ASSERT_TRUE(registry_->OpenKey(deep, true, "", cmPersistent));
+  registry_->CloseKey();
+  // A key that long is a row of the subtree like any other...
+  ASSERT_TRUE(registry_->OpenKey("\\" + a, false, "", cmPersistent));
+  registry_->PreloadKey();
+  EXPECT_NE(CachedKey(deep), nullptr);
+  // ...until it has rows of its own, which the sort could not carry.
+  ASSERT_TRUE(registry_->OpenKey(deep, false, "", cmPersistent));
+  registry_->WriteString("v", "x");
+  Mark();
+  EXPECT_THAT([&] { registry_->PreloadKey(); },
+              ThrowsMessage<std::runtime_error>(StrEq(
+                  "Could not preload registry key [" + deep +
+                  "]: its path is longer than 1000 characters")));
+  EXPECT_EQ(Sent(), 0);
+  registry_->CloseKey();
+  auto fresh = NewRegistry(*connection_);
+  ASSERT_TRUE(fresh->OpenKey("\\" + a, false, "", cmPersistent));
+  EXPECT_THAT([&] { fresh->PreloadKey(); },
+              ThrowsMessage<db::Error>(HasSubstr(
+                  "Could not preload the registry subtree: a key path in it is longer than 1000 "
+                  "characters")));
+  EXPECT_FALSE(connection_->InTransaction());
+}
+
 // --- Values -------------------------------------------------------------------
 
 TEST_F(RegistryTest, WritesSendWhatTheCacheCannotAnswer) {
@@ -740,6 +770,136 @@ TEST_F(RegistryTest, LongTextsAreStoredWhole) {
   EXPECT_EQ(fresh->KeyDescription(), long_text);
   EXPECT_EQ(fresh->ReadString("limit"), at_limit);
   EXPECT_EQ(fresh->ReadString("over"), at_limit + "y");
+}
+
+TEST_F(RegistryTest, TextsWithANulByteAreUpdatedWhole) {
+  const std::string first("a\0b", 3), second("c\0d'e", 5);
+  ASSERT_TRUE(registry_->OpenKey("\\Nul", true, first, cmPersistent));
+  registry_->WriteString("v", first);   // created by the procedure
+  registry_->WriteString("v", second);  // UPDATE with the text as a literal
+  registry_->SetKeyDescription(second);
+
+  auto fresh = NewRegistry(*connection_);
+  ASSERT_TRUE(fresh->OpenKey("\\Nul", false, "", cmPersistent));
+  EXPECT_EQ(fresh->ReadString("v"), second);
+  EXPECT_EQ(fresh->KeyDescription(), second);
+}
+
+TEST_F(RegistryTest, NamesWiderThanTheColumnAreMissingAndCannotBeCreated) {
+  const std::string widest(500, 'n');
+  const std::string wider(501, 'n');
+  std::string accented;  // 500 characters, 1,000 bytes of UTF-8
+  for (int i = 0; i < 500; ++i) accented += "\xC3\xB1";
+  ASSERT_TRUE(registry_->OpenKey("\\Names", true, "", cmPersistent));
+  registry_->WriteString(widest, "w");
+  registry_->WriteString(accented, "a");
+  ASSERT_TRUE(registry_->OpenKey("\\Names\\" + accented, true, "", cmPersistent));
+  registry_->CloseKey();
+
+  auto fresh = NewRegistry(*connection_);
+  ASSERT_TRUE(fresh->OpenKey("\\Names", false, "", cmPersistent));
+  EXPECT_EQ(fresh->ReadString(widest), "w");
+  EXPECT_EQ(fresh->ReadString(accented), "a");
+  EXPECT_EQ(fresh->ReadString(widest + "   "), "w");  // trailing blanks: the same name
+  EXPECT_EQ(fresh->ReadString(wider), "");
+  EXPECT_EQ(fresh->ReadString(accented + "n"), "");
+  EXPECT_THAT([&] { fresh->ReadInteger(wider); },
+              ThrowsMessage<std::runtime_error>(
+                  StrEq("Could not read integer registry key [" + wider + "]")));
+  EXPECT_THAT([&] { fresh->WriteString(wider, "x"); },
+              ThrowsMessage<std::runtime_error>(
+                  StrEq("Could not write registry key [" + wider + "]")));
+  EXPECT_THAT([&] { fresh->WriteBool(wider, true); },
+              ThrowsMessage<std::runtime_error>(
+                  StrEq("Could not write registry key [" + wider + "]")));
+  EXPECT_TRUE(fresh->OpenKey("\\Names\\" + accented, false, "", cmPersistent));
+  fresh->CloseKey();
+  EXPECT_FALSE(fresh->OpenKey("\\Names\\" + wider, false, "", cmPersistent));
+  EXPECT_FALSE(fresh->OpenKey("\\Names\\" + wider + "\\Below", true, "", cmPersistent));
+  EXPECT_FALSE(fresh->DeleteKey("\\Names\\" + wider));
+  EXPECT_EQ(fresh->QuickRegistryGet("\\Names\\" + wider), "");
+  EXPECT_EQ(fresh->CurrentKeyName(), "\\Names");
+  EXPECT_EQ(PelHelpers::ResultCode, 0);
+  EXPECT_THAT(log_, IsEmpty());
+  EXPECT_EQ(Rows().size(), 4u);
+}
+
+// A second run creates the value this run is creating: its row is there,
+// uncommitted, when this run's creation looks for it, and the creation
+// meets it at the INSERT.
+TEST_F(RegistryTest, TheLastOfTwoConcurrentCreatorsStoresItsText) {
+  // Before the procedures run: a compiled procedure keeps the triggers its
+  // INSERT had then.
+  db::testing::InsertSignal inserting(Inspector(), "SISTEMAREGISTRO",
+                                      db::testing::InsertSignal::AttachmentId(*connection_));
+  ASSERT_TRUE(registry_->OpenKey("\\Race", true, "", cmPersistent));
+  const int32_t key = registry_->CurrentCachedKey()->Id();
+  auto other = Attach();
+  Run("DELETE FROM TEST_INSERT_SIGNAL");  // the key's creation left a mark
+  struct Case {
+    const char* name;
+    bool commit;  // the other run commits; otherwise it rolls back
+  };
+  for (const Case c : {Case{"committed", true}, Case{"rolled back", false}}) {
+    SCOPED_TRACE(c.name);
+    other->StartTransaction();
+    db::Query first(*other);
+    first.SetSql(kAddValue);
+    first.SetInteger("PPARENT", key);
+    first.SetString("PKEY", c.name);
+    first.SetString("PVALUE", "theirs");
+    first.Open();
+    first.Close();
+
+    std::exception_ptr failure;
+    std::thread mine([&] {
+      try {
+        registry_->WriteString(c.name, "mine");
+      } catch (...) {
+        failure = std::current_exception();
+      }
+    });
+    try {
+      inserting.Wait();
+    } catch (...) {
+      other->Rollback();  // frees the writer before the failure passes on
+      mine.join();
+      throw;
+    }
+    if (c.commit) {
+      other->Commit();
+    } else {
+      other->Rollback();
+    }
+    mine.join();
+    ASSERT_FALSE(failure);
+    Run("DELETE FROM TEST_INSERT_SIGNAL");
+
+    EXPECT_EQ(FindRow(key, c.name, 1)->valor, "mine");
+    EXPECT_EQ(CachedValue("\\Race\\" + std::string(c.name))->Value(), "mine");
+    auto fresh = NewRegistry(*connection_);
+    ASSERT_TRUE(fresh->OpenKey("\\Race", false, "", cmPersistent));
+    EXPECT_EQ(fresh->ReadString(c.name), "mine");
+  }
+  EXPECT_EQ(PelHelpers::ResultCode, 0);
+}
+
+// Keys created on the way carry an empty text: one that exists keeps its
+// description.
+TEST_F(RegistryTest, CreatingAnExistingKeyKeepsItsDescription) {
+  db::Query create(Inspector());
+  create.SetSql(kAddKey);
+  create.SetInteger("PPARENT", 0);
+  create.SetString("PKEY", "Kept");
+  create.SetString("PVALUE", "description");
+  create.Open();
+  const int64_t id = create.FieldByName("ID").AsInteger();
+  create.Close();
+  create.SetString("PVALUE", "");
+  create.Open();
+  EXPECT_EQ(create.FieldByName("ID").AsInteger(), id);
+  create.Close();
+  EXPECT_EQ(FindRow(0, "Kept", 0)->valor, "description");
 }
 
 TEST_F(RegistryTest, TwoCacheNamesForAKeyOpenedWithATrailingBackslash) {
