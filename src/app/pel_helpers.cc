@@ -3,12 +3,20 @@
 #include <cstdio>
 #include <cstdlib>
 #include <stdexcept>
+#include <utility>
 
 #include "platform/command_line.h"
 #include "platform/text_case.h"
 #include "settings/environment.h"
 
 namespace PelHelpers {
+
+std::unique_ptr<platform::NameValueList> Parameters;
+documents::RunState State;
+int32_t& ResultCode = State.ResultCode;
+bool& LogEnabled = State.LogEnabled;
+std::string& FormOverride = State.FormOverride;
+std::string& PrinterOverride = State.PrinterOverride;
 
 std::unique_ptr<TDM1> DM1;
 std::unique_ptr<TPelRegistry> Registry;
@@ -46,22 +54,22 @@ void ReportError(const std::string& description) noexcept {
   std::fflush(stderr);
 }
 
+void LogLine(const std::string& text) {
+  if (DM1) DM1->Log(text);
+}
+
 std::string ParameterLine(const std::string& name, const std::string& value) {
   const bool secret = platform::AsciiLower(name).find("password") != std::string::npos;
   return "Parámetro:" + name + " = " + (secret ? std::string("****") : value);
 }
 
 void StartUp(const std::vector<std::string>& arguments) {
-  SetLogSink([](const std::string& text) {
-    if (DM1) DM1->Log(text);
-  });
-
   LogEnabled = platform::HasLogSwitch(arguments);
   Parameters = std::make_unique<platform::NameValueList>();
   ResultCode = 0;
   platform::ReadOptions(arguments, *Parameters);
 
-  DM1 = std::make_unique<TDM1>(*Parameters, arguments.at(0));
+  DM1 = std::make_unique<TDM1>(*Parameters, arguments.at(0), State);
   TraceStatements(DM1->ZConnection);
   // A failure of the creation handler is reported and start-up goes on with
   // whatever state the module reached.
@@ -73,7 +81,10 @@ void StartUp(const std::vector<std::string>& arguments) {
     ReportError("Error desconocido al crear el módulo de datos");
   }
 
-  Registry = std::make_unique<TPelRegistry>(DM1->ZConnection);
+  TPelRegistryHooks registry_hooks;
+  registry_hooks.log = LogLine;
+  registry_hooks.record_failure = [] { ResultCode = 1; };
+  Registry = std::make_unique<TPelRegistry>(DM1->ZConnection, std::move(registry_hooks));
   // The settings store reads the command line itself (without argument 0).
   Settings = std::make_unique<TPelSettings>(settings::ProcessEnvironment(
       DM1->ZConnection, *Registry,

@@ -1,24 +1,35 @@
 #pragma once
 
 // PelHelpers: the program-wide objects of one run, and the run itself:
-// start-up, the main run and shut-down. ResultCode, LogEnabled and LogLine
-// live in platform/run_state.h, Parameters, FormOverride and PrinterOverride
-// in platform/run_objects.h, so that lower modules reach them; this unit
-// owns their life.
+// start-up, the main run and shut-down. The modules below receive what they
+// need of them when they are created: the data module the run parameters
+// and the run's state (documents::RunState, whose fields ResultCode,
+// LogEnabled, FormOverride and PrinterOverride name here), the registry its
+// log and result hooks.
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "datamodule/data_module.h"
-#include "platform/run_objects.h"
-#include "platform/run_state.h"
+#include "platform/name_value_list.h"
 #include "registry/pel_registry.h"
 #include "settings/pel_settings.h"
 
 namespace PelHelpers {
 
 using datamodule::TDM1;
+
+// The run parameters from the command line; exist from start-up step 2
+// until shut-down step 1.
+extern std::unique_ptr<platform::NameValueList> Parameters;
+// The run's state; the names below are its fields.
+extern documents::RunState State;
+extern int32_t& ResultCode;  // 0 at start, 1 once a failure is recorded
+extern bool& LogEnabled;     // the "-log" switch
+extern std::string& FormOverride;
+extern std::string& PrinterOverride;
 
 extern std::unique_ptr<TDM1> DM1;
 extern std::unique_ptr<TPelRegistry> Registry;
@@ -39,6 +50,10 @@ void MainRun();
 // connection, releases DM1 (whose destroy handler logs) and clears the
 // overrides. Tolerates objects that were never created; never throws.
 void ShutDown() noexcept;
+
+// Writes one line to the run log through DM1 (when it exists and logging
+// is on).
+void LogLine(const std::string& text);
 
 // The "Parámetro:" log line of one parameter. The value of a parameter whose
 // name contains "password" is masked: it is a secret.

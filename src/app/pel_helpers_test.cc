@@ -8,6 +8,8 @@
 #include <fstream>
 #include <iterator>
 
+#include "db/error.h"
+
 namespace {
 
 TEST(PelHelpersTest, ParameterLinesMaskPasswords) {
@@ -47,7 +49,8 @@ TEST(PelHelpersTest, StartUpFailureLeavesObjectsThatLogLineAndShutDownHandle) {
   fs::create_directories(dir);
   // No INI file and a port where nothing listens: DM1 is created, the
   // settings store cannot read the company list and start-up raises.
-  EXPECT_ANY_THROW(PelHelpers::StartUp({(dir / "pelprint").string(), "-log", "-port", "1", "-a", "x"}));
+  EXPECT_THAT([&] { PelHelpers::StartUp({(dir / "pelprint").string(), "-log", "-port", "1", "-a", "x"}); },
+              ::testing::ThrowsMessage<db::Error>(::testing::HasSubstr("Failed to establish a connection")));
   ASSERT_NE(PelHelpers::DM1, nullptr);
   EXPECT_TRUE(PelHelpers::LogEnabled);
   EXPECT_EQ(PelHelpers::Parameters->Value("a"), "x");

@@ -11,7 +11,6 @@
 #include "platform/integer_text.h"
 #include "platform/line_file.h"
 #include "platform/printers.h"
-#include "platform/run_state.h"
 
 namespace datamodule {
 namespace {
@@ -43,8 +42,8 @@ void ApplyPasswordRule(db::ConnectionParams& params, ConnectionSource source,
   }
 }
 
-TDM1::TDM1(platform::NameValueList& parameters, std::string executable_path)
-    : parameters_(parameters), executable_path_(std::move(executable_path)) {
+TDM1::TDM1(platform::NameValueList& parameters, std::string executable_path, documents::RunState& state)
+    : parameters_(parameters), state_(state), executable_path_(std::move(executable_path)) {
   ZConnection.params().protocol = "firebird";
   ZConnection.params().charset = "WIN1252";
   ZConnection.params().port = 3055;
@@ -160,7 +159,7 @@ std::unique_ptr<db::Query> TDM1::Query(const std::string& sql) {
 }
 
 void TDM1::Log(const std::string& s) {
-  if (!PelHelpers::LogEnabled) return;
+  if (!state_.LogEnabled) return;
   platform::AppendToFile(logfile_name, platform::Utf8ToCp1252(s) + "\r\n");
 }
 
@@ -179,7 +178,7 @@ report::PrintSetup TDM1::PrintSetup() const {
 
 documents::RunContext TDM1::RunContext(TPelRegistry& registry, TPelSettings& settings) {
   return documents::RunContext{ZConnection, [this](const std::string& line) { Log(line); }, settings, registry,
-                               platform::PrinterList::Global()};
+                               platform::PrinterList::Global(), parameters_, state_};
 }
 
 int TDM1::DocumentType() const { return DocumentTypeFromName(parameters_.Value("tipodoc")); }

@@ -35,9 +35,10 @@ class TDM1 {
  public:
   // Builds the module's fixed parts and nothing else; the creation handler
   // is DataModuleCreate, which the creator calls and whose errors it
-  // reports. `parameters` are the run parameters (they outlive the module's
-  // use of them); `executable_path` names the INI file and the log.
-  TDM1(platform::NameValueList& parameters, std::string executable_path);
+  // reports. `parameters` are the run parameters and `state` the run's
+  // state, both the program's (they outlive the module's use of them);
+  // `executable_path` names the INI file and the log.
+  TDM1(platform::NameValueList& parameters, std::string executable_path, documents::RunState& state);
   // Runs the destroy handler (once). Never throws.
   ~TDM1();
   TDM1(const TDM1&) = delete;
@@ -61,7 +62,8 @@ class TDM1 {
   // SQL and connection errors raise.
   std::unique_ptr<db::Query> Query(const std::string& sql);
 
-  // Appends `s` and CR LF to the run log in Windows-1252 when logging is on,
+  // Appends `s` and CR LF to the run log in Windows-1252 when logging is on
+  // (the state's LogEnabled),
   // opening and closing the file for the line. Raises platform::IoError.
   void Log(const std::string& s);
   // Creates the run log or empties it. Raises platform::IoError.
@@ -70,7 +72,8 @@ class TDM1 {
   // The print job: identifies the user, fixes the output file, logs the
   // printers and makes the first one current, then has the template chosen
   // and loaded and calls the document type's output routine. Records a
-  // template that did not load in ResultCode; other errors go to the caller.
+  // template that did not load in the state's ResultCode; other errors go
+  // to the caller.
   void Print(TPelRegistry& registry, TPelSettings& settings);
 
   // "jpg" when parameter "formato" is jpg in any letter case, else "pdf".
@@ -124,6 +127,7 @@ class TDM1 {
   void ConfigureFromParameters();
 
   platform::NameValueList& parameters_;
+  documents::RunState& state_;
   const std::string executable_path_;
   bool destroyed_ = false;
 };

@@ -21,32 +21,32 @@ class FormChoiceTest : public documents::testing::DocumentsTest {
 };
 
 TEST_F(FormChoiceTest, NamesComeFromTheCommandLineElseFromTheUsersSettings) {
-  PelHelpers::Parameters->SetValue("usuario", "ANA");
+  parameters_.SetValue("usuario", "ANA");
   settings_->SetProperty("1 ANA dispositivos_albaranesventa_formulario", "Albaran usuario");
   settings_->SetProperty("1 ANA dispositivos_albaranesventa_impresora", "Oficina");
   ChooseFormAndPrinter(Run(), 1, "ALBARANES", "dispositivos_albaranesventa_formulario",
                        "dispositivos_albaranesventa_impresora");
-  EXPECT_EQ(PelHelpers::FormOverride, "Albaran usuario");
-  EXPECT_EQ(PelHelpers::PrinterOverride, "Oficina");
+  EXPECT_EQ(state_.FormOverride, "Albaran usuario");
+  EXPECT_EQ(state_.PrinterOverride, "Oficina");
   EXPECT_THAT(log_, ElementsAre("Preparando - Leyendo configuración del usuario ALBARANES", "Buscando formulario",
                                 "Parámetro Formulario=", "Formulario=Albaran usuario", "Buscando impresora",
                                 "Impresora=Oficina"));
 
   log_.clear();
-  PelHelpers::Parameters->SetValue("formulario", "Mio");
-  PelHelpers::Parameters->SetValue("impresora", "hp");
+  parameters_.SetValue("formulario", "Mio");
+  parameters_.SetValue("impresora", "hp");
   ChooseFormAndPrinter(Run(), 1, "ALBARANES", "dispositivos_albaranesventa_formulario",
                        "dispositivos_albaranesventa_impresora");
-  EXPECT_EQ(PelHelpers::FormOverride, "Mio");
-  EXPECT_EQ(PelHelpers::PrinterOverride, "hp");
+  EXPECT_EQ(state_.FormOverride, "Mio");
+  EXPECT_EQ(state_.PrinterOverride, "hp");
   EXPECT_EQ(log_.at(2), "Parámetro Formulario=Mio");
   EXPECT_EQ(log_.at(5), "Impresora=hp");
 
   // No printer key: the setting whose name ends with the user and a blank.
-  PelHelpers::Parameters->SetValue("impresora", "");
+  parameters_.SetValue("impresora", "");
   settings_->SetProperty("1 ANA ", "Faltas");
   ChooseFormAndPrinter(Run(), 1, "FALTAS", "", "");
-  EXPECT_EQ(PelHelpers::PrinterOverride, "Faltas");
+  EXPECT_EQ(state_.PrinterOverride, "Faltas");
 }
 
 TEST_F(FormChoiceTest, LoadFormByNameThenByTheTypesLookup) {
@@ -55,11 +55,11 @@ TEST_F(FormChoiceTest, LoadFormByNameThenByTheTypesLookup) {
   AddTemplate(8, "PorTipo", TemplateSaying("PorTipo"));
   Execute("INSERT INTO TIPOSFACTURACION (EMPRESA, DELEGACION, TIPOFACTURACION, FORMULARIOALBARANES) "
           "VALUES (1, 'CEN', 'NOR', 'PorTipo')");
-  PelHelpers::Parameters->SetValue("delegacion", "CEN");
-  PelHelpers::Parameters->SetValue("tipofacturacion", "NOR");
-  PelHelpers::Parameters->SetValue("obra", "x");  // not a number: 0
+  parameters_.SetValue("delegacion", "CEN");
+  parameters_.SetValue("tipofacturacion", "NOR");
+  parameters_.SetValue("obra", "x");  // not a number: 0
 
-  PelHelpers::FormOverride = "Nombrado";
+  state_.FormOverride = "Nombrado";
   documents::TDocumentoCargado result = LoadForm(Run(), 1, 8, report_);
   EXPECT_TRUE(result.Cargado);
   EXPECT_EQ(LoadedMarker(), "Nombrado");
@@ -67,17 +67,17 @@ TEST_F(FormChoiceTest, LoadFormByNameThenByTheTypesLookup) {
   EXPECT_EQ(log_.back(), "Fin de carga de formulario : Tipo=8 Nombre=Nombrado");
 
   log_.clear();
-  PelHelpers::FormOverride = "NoExiste";
+  state_.FormOverride = "NoExiste";
   result = LoadForm(Run(), 1, 8, report_);
   EXPECT_TRUE(result.Cargado);
   EXPECT_EQ(LoadedMarker(), "PorTipo");
-  EXPECT_EQ(PelHelpers::ResultCode, 1);  // the failed attempt stays recorded
+  EXPECT_EQ(state_.ResultCode, 1);  // the failed attempt stays recorded
   EXPECT_EQ(log_.back(), "Fin de carga de formulario : Tipo=8 Nombre=PorTipo");
 }
 
 TEST_F(FormChoiceTest, OtherTypesTryTheNamedTemplateTwice) {
   settings_->SetProperty("logged user", "ANA");
-  PelHelpers::FormOverride = "NoExiste";
+  state_.FormOverride = "NoExiste";
   const documents::TDocumentoCargado result = LoadForm(Run(), 1, 39, report_);
   EXPECT_FALSE(result.Cargado);
   EXPECT_EQ(Count("Cargando formulario : Tipo=39 Nombre=NoExiste"), 2);
@@ -85,7 +85,7 @@ TEST_F(FormChoiceTest, OtherTypesTryTheNamedTemplateTwice) {
 
   // Nothing named: the loader is given the empty name and returns at once.
   log_.clear();
-  PelHelpers::FormOverride.clear();
+  state_.FormOverride.clear();
   LoadForm(Run(), 1, 39, report_);
   EXPECT_THAT(log_, ElementsAre("Cargando formulario", "Cargando formulario : Tipo=39 Nombre=",
                                 "Fin de carga de formulario : Tipo=-1 Nombre="));

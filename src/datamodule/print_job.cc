@@ -12,7 +12,6 @@
 #include "documents/statistics_output.h"
 #include "platform/integer_text.h"
 #include "platform/printers.h"
-#include "platform/run_state.h"
 #include "platform/text_case.h"
 #include "registry/pel_registry.h"
 #include "settings/pel_settings.h"
@@ -97,7 +96,7 @@ void TDM1::Print(TPelRegistry& registry, TPelSettings& settings) {
     FormularioActual = LoadForm(run, company, type, Report);
     // The shortage list is exported even without a template, as a blank
     // page; that document is no success.
-    if (!FormularioActual.Cargado) PelHelpers::ResultCode = 1;
+    if (!FormularioActual.Cargado) state_.ResultCode = 1;
     documents::ImprimeFaltas(out, company, integer("pedido"), text("seccion"), Report, "pdf", 0);
     return;
   }
@@ -112,7 +111,7 @@ void TDM1::Print(TPelRegistry& registry, TPelSettings& settings) {
   }
   if (!FormularioActual.Cargado) {
     Log("No se pudo cargar el documento");
-    PelHelpers::ResultCode = 1;
+    state_.ResultCode = 1;
     return;
   }
 

@@ -77,11 +77,12 @@ class ReportComponentsTest : public ::testing::Test {
   void TearDown() override { fs::remove_all(dir_); }
 
   platform::NameValueList parameters_;
+  documents::RunState state_;
   fs::path dir_;
 };
 
 TEST_F(ReportComponentsTest, ReportBeforeAnyLoad) {
-  TDM1 dm(parameters_, (dir_ / "pelprint").string());
+  TDM1 dm(parameters_, (dir_ / "pelprint").string(), state_);
   const report::ReportModel& model = dm.Report.Model();
   EXPECT_EQ(model.version, "2024.2.8");
   EXPECT_FALSE(model.dot_matrix_report);
@@ -104,7 +105,7 @@ TEST_F(ReportComponentsTest, ReportBeforeAnyLoad) {
 // "móvil" encoded properly, version 1.7, no encryption, and an existing file
 // replaced without asking.
 TEST_F(ReportComponentsTest, PdfExportOfTheUnloadedReport) {
-  TDM1 dm(parameters_, (dir_ / "pelprint").string());
+  TDM1 dm(parameters_, (dir_ / "pelprint").string(), state_);
   const std::string file = (dir_ / "comprobante.pdf").string();
   std::ofstream(file) << "junk";
   dm.PDFExport.FileName = file;
@@ -123,7 +124,7 @@ TEST_F(ReportComponentsTest, PdfExportOfTheUnloadedReport) {
 }
 
 TEST_F(ReportComponentsTest, PdfFontsAreEmbeddedSubsets) {
-  TDM1 dm(parameters_, (dir_ / "pelprint").string());
+  TDM1 dm(parameters_, (dir_ / "pelprint").string(), state_);
   dm.Report.LoadFromBytes(kGraphic);
   dm.PDFExport.FileName = (dir_ / "fonts.pdf").string();
   dm.Report.PrepareReport();
@@ -171,7 +172,7 @@ class PrintTest : public ReportComponentsTest {
 // command, a centred line in Windows-1252, and a form feed.
 TEST_F(PrintTest, DotMatrixJobArrivesByteExact) {
   platform::testing::CaptureQueue queue("PELPRINT_DMP_" + std::to_string(::getpid()));
-  TDM1 dm(parameters_, (dir_ / "pelprint").string());
+  TDM1 dm(parameters_, (dir_ / "pelprint").string(), state_);
   const std::string page =
       "\x1b" "EAlbar\xe1n\x1b" "F\r\n"
       "\x1bp0\r\n"
@@ -190,7 +191,7 @@ TEST_F(PrintTest, DotMatrixJobArrivesByteExact) {
 
 TEST_F(PrintTest, GraphicJobIsThePdfWithItsPagesAndCopies) {
   platform::testing::CaptureQueue queue("PELPRINT_PDF_" + std::to_string(::getpid()));
-  TDM1 dm(parameters_, (dir_ / "pelprint").string());
+  TDM1 dm(parameters_, (dir_ / "pelprint").string(), state_);
   dm.Report.LoadFromBytes(kGraphic);
   dm.Report.PrintSettings().printer = queue.name();
   dm.Report.PrintSettings().copies = 2;
@@ -208,7 +209,7 @@ TEST_F(PrintTest, GraphicJobIsThePdfWithItsPagesAndCopies) {
 }
 
 TEST_F(PrintTest, MissingQueueRaisesTheSchedulersMessage) {
-  TDM1 dm(parameters_, (dir_ / "pelprint").string());
+  TDM1 dm(parameters_, (dir_ / "pelprint").string(), state_);
   dm.Report.LoadFromBytes(kGraphic);
   dm.Report.PrintSettings().printer = "PELPRINT_NO_SUCH_QUEUE";
   dm.Report.PrepareReport();

@@ -94,7 +94,7 @@ TEST_F(OutputTest, CopiesConditionIsRewrittenBeforeTheHeaderRuns) {
     settings_->SetProperty("1 facturasventa_imprimir_copias", c.print_copies_setting);
     report_.Tag() = c.tag;
     TPelRegistry registry(*connection_);  // reads the metadata just written
-    const RunContext run{*connection_, [](const std::string&) {}, *settings_, registry, printers_};
+    const RunContext run{*connection_, [](const std::string&) {}, *settings_, registry, printers_, parameters_, state_};
     sent_.clear();
     c.member.call(Output(run), report_, c.copias);
     EXPECT_THAT(SentStartingWith("SELECT '"), ElementsAre(CopiesHeader(c.sent, c.member.parameters)));
@@ -206,7 +206,7 @@ TEST_F(OutputTest, LabelsTryTheirOptionalParametersAndLogTheTraceabilityStatemen
   WriteMetadata(11, {{"Trazabilidad", "SELECT CAST(:EMPRESA AS VARCHAR(9)) || CAST(:ARTICULO AS VARCHAR(9)) AS V "
                                       "FROM RDB$DATABASE", ""}});
   TPelRegistry registry(*connection_);
-  const RunContext run{*connection_, [](const std::string&) {}, *settings_, registry, printers_};
+  const RunContext run{*connection_, [](const std::string&) {}, *settings_, registry, printers_, parameters_, state_};
   EXPECT_THROW(ImprimeEtiquetas(Output(run), 1, "ANA", "ART1", "L1", "", 0, 5, report_, "pdf"), std::exception);
   EXPECT_EQ(report_.DataSets().size(), 0u);
 }
@@ -254,7 +254,7 @@ TEST_F(OutputTest, FailuresGoToTheCallerAndLeaveNoDatasetInTheReport) {
     SCOPED_TRACE(c.what);
     WriteMetadata(39, c.metadata);
     TPelRegistry registry(*connection_);
-    const RunContext run{*connection_, [](const std::string&) {}, *settings_, registry, printers_};
+    const RunContext run{*connection_, [](const std::string&) {}, *settings_, registry, printers_, parameters_, state_};
     if (!c.pdf_file.empty()) pdf_.FileName = c.pdf_file;
     EXPECT_THROW(ImprimePedidoAlmacen(Output(run), 1, 2, report_, "pdf", 0), std::exception);
     EXPECT_EQ(report_.DataSets().size(), 0u);

@@ -15,9 +15,8 @@
 #include "db/query.h"
 #include "db/testing/fresh_database.h"
 #include "documents/run_context.h"
+#include "platform/name_value_list.h"
 #include "platform/printers.h"
-#include "platform/run_objects.h"
-#include "platform/run_state.h"
 #include "registry/pel_registry.h"
 #include "report/report.h"
 #include "settings/pel_settings.h"
@@ -40,17 +39,9 @@ class DocumentsTest : public ::testing::Test {
     environment.master_connection = connection_.get();
     environment.executable_path = "/nonexistent/pelprint";
     settings_ = std::make_unique<TPelSettings>(std::move(environment));
-    PelHelpers::ResultCode = 0;
-    PelHelpers::FormOverride.clear();
-    PelHelpers::PrinterOverride.clear();
-    PelHelpers::Parameters = std::make_unique<platform::NameValueList>();
   }
 
   void TearDown() override {
-    PelHelpers::Parameters.reset();
-    PelHelpers::FormOverride.clear();
-    PelHelpers::PrinterOverride.clear();
-    PelHelpers::ResultCode = 0;
     settings_.reset();
     registry_.reset();
     connection_.reset();
@@ -59,7 +50,7 @@ class DocumentsTest : public ::testing::Test {
 
   RunContext Run() {
     return RunContext{*connection_, [this](const std::string& line) { log_.push_back(line); }, *settings_,
-                      *registry_, printers_};
+                      *registry_, printers_, parameters_, state_};
   }
 
   void Execute(const std::string& sql) {
@@ -99,6 +90,8 @@ class DocumentsTest : public ::testing::Test {
   std::unique_ptr<TPelRegistry> registry_;
   std::unique_ptr<TPelSettings> settings_;
   platform::PrinterList printers_;
+  platform::NameValueList parameters_;  // the run parameters
+  RunState state_;
   report::Report report_;
   std::vector<std::string> log_;
 };

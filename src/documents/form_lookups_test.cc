@@ -67,12 +67,12 @@ TEST_F(FormLookupsTest, SalesLookupOrder) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.customer) + (c.use_warehouse ? " almacen" : ""));
-    PelHelpers::ResultCode = 0;
+    state_.ResultCode = 0;
     const TDocumentoCargado result = Sales(c.customer, c.use_warehouse);
     EXPECT_TRUE(result.Cargado);
     EXPECT_EQ(result.Tipo, 8);
     EXPECT_EQ(LoadedMarker(), c.loaded);
-    EXPECT_EQ(PelHelpers::ResultCode, c.result_code);
+    EXPECT_EQ(state_.ResultCode, c.result_code);
   }
   // The customer's row answered: the billing types were not read.
   Sales("C1");
@@ -97,20 +97,20 @@ TEST_F(FormLookupsTest, CustomersAndBillingTypesWithApostrophes) {
   EXPECT_EQ(LoadedMarker(), "O'Brien");
   EXPECT_THAT(statements_.at(0), HasSubstr("CLIENTE='O''Brien'"));
   // A billing type with an apostrophe finds nothing and breaks nothing.
-  PelHelpers::ResultCode = 0;
+  state_.ResultCode = 0;
   EXPECT_FALSE(Sales("", false, 8, "N'OR").Cargado);
-  EXPECT_EQ(PelHelpers::ResultCode, 0);
+  EXPECT_EQ(state_.ResultCode, 0);
 }
 
 TEST_F(FormLookupsTest, SalesTypesOutsideTheTableAndErrorsFindNothing) {
   EXPECT_FALSE(Sales("", false, 3).Cargado);
   EXPECT_TRUE(statements_.empty());
   Execute("DROP TABLE TIPOSFACTURACION");
-  PelHelpers::ResultCode = 0;
+  state_.ResultCode = 0;
   const TDocumentoCargado result = Sales("");
   EXPECT_FALSE(result.Cargado);
   EXPECT_EQ(result.Tipo, -1);
-  EXPECT_EQ(PelHelpers::ResultCode, 0);
+  EXPECT_EQ(state_.ResultCode, 0);
   EXPECT_TRUE(log_.empty());
 }
 

@@ -71,7 +71,7 @@ TEST_F(OutputTest, PlaceholdersAreFilledOnceInOrderWithTheTwelveMonthsByDefault)
     SCOPED_TRACE(c.comment);
     WriteMetadata(5984, {{"Datos", stored, ""}});
     TPelRegistry registry(*connection_);
-    const RunContext run{*connection_, [](const std::string&) {}, *settings_, registry, printers_};
+    const RunContext run{*connection_, [](const std::string&) {}, *settings_, registry, printers_, parameters_, state_};
     sent_.clear();
     ImprimeEstadisticaTiendas(Output(run), 5984, 1, c.tiendas, c.secciones, c.meses, report_, "pdf", 0);
     EXPECT_THAT(SentStartingWith("SELECT CAST(:EMPRESA"),

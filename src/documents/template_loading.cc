@@ -3,8 +3,6 @@
 #include <exception>
 
 #include "documents/sql_text.h"
-#include "platform/run_objects.h"
-#include "platform/run_state.h"
 #include "platform/text_case.h"
 #include "settings/pel_settings.h"
 
@@ -45,7 +43,7 @@ void CargaFormulario(const RunContext& run, int Empresa, int TipoDoc, const std:
     run.log("Query abierto.");
     if (query.Eof()) {
       run.log("No se ha podido leer el modelo del documento");
-      PelHelpers::ResultCode = 1;
+      run.state.ResultCode = 1;
       return;
     }
     run.log("Cargando formulario en memoria.");
@@ -65,7 +63,7 @@ void CargaFormulario(const RunContext& run, int Empresa, int TipoDoc, const std:
     }
     run.log("Asignando impresora al formulario.");
     const std::string printer = AsignaImpresora(
-        run, !PelHelpers::PrinterOverride.empty() ? PelHelpers::PrinterOverride
+        run, !run.state.PrinterOverride.empty() ? run.state.PrinterOverride
                                                   : query.FieldByName("Impresora").AsString());
     if (!printer.empty()) Report.PrintSettings().printer = printer;
     run.log("configurnado opciones de impresión");
@@ -78,10 +76,10 @@ void CargaFormulario(const RunContext& run, int Empresa, int TipoDoc, const std:
     run.log("Formulario cargado correctamente.");
   } catch (const std::exception& e) {
     run.log(e.what());
-    PelHelpers::ResultCode = 1;
+    run.state.ResultCode = 1;
   } catch (...) {
     run.log(kUnknownError);
-    PelHelpers::ResultCode = 1;
+    run.state.ResultCode = 1;
   }
 }
 

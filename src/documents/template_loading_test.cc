@@ -43,7 +43,7 @@ TEST_F(TemplateLoadingTest, ASuccessfulLoadLogsEveryStepAndAppliesTheRow) {
   EXPECT_TRUE(result.Cargado);
   EXPECT_EQ(result.Tipo, 8);
   EXPECT_EQ(result.Formulario, "Albaran");
-  EXPECT_EQ(PelHelpers::ResultCode, 0);
+  EXPECT_EQ(state_.ResultCode, 0);
   EXPECT_THAT(log_, ElementsAre(
       "Cargando formulario : Tipo=8 Nombre=Albaran",
       "Ejecutando query : SELECT FIRST 1 t1.*, t2.impresora, t2.impresiondirecta FROM SistemaCFGDocumentos T1 "
@@ -74,7 +74,7 @@ TEST_F(TemplateLoadingTest, ApostrophesAreDoubledInTheStatement) {
   EXPECT_FALSE(report_.PrintSettings().show_dialog);  // the user's row was found
   EXPECT_THAT(log_.at(1), HasSubstr("t2.usuario = 'D''Angelo'"));
   EXPECT_THAT(log_.at(1), HasSubstr("t1.Nombre = 'Albarán d''Or'"));
-  EXPECT_EQ(PelHelpers::ResultCode, 0);
+  EXPECT_EQ(state_.ResultCode, 0);
 }
 
 TEST_F(TemplateLoadingTest, ABlankNameReturnsAtOnce) {
@@ -85,7 +85,7 @@ TEST_F(TemplateLoadingTest, ABlankNameReturnsAtOnce) {
   EXPECT_EQ(result.Formulario, "");
   EXPECT_THAT(log_, ElementsAre("Cargando formulario : Tipo=8 Nombre= \t "));
   EXPECT_EQ(connection_->trace().count, statements);
-  EXPECT_EQ(PelHelpers::ResultCode, 0);
+  EXPECT_EQ(state_.ResultCode, 0);
 }
 
 // Every bad row ends as "not loaded", its message logged and ResultCode 1,
@@ -109,20 +109,20 @@ TEST_F(TemplateLoadingTest, BadRowsAreNotLoaded) {
     SCOPED_TRACE(c.name);
     if (c.blob) AddTemplate(8, c.name, *c.blob);
     log_.clear();
-    PelHelpers::ResultCode = 0;
+    state_.ResultCode = 0;
     const TDocumentoCargado result = Load(8, c.name);
     EXPECT_FALSE(result.Cargado);
     EXPECT_EQ(result.Tipo, -1);
-    EXPECT_EQ(PelHelpers::ResultCode, 1);
+    EXPECT_EQ(state_.ResultCode, 1);
     ASSERT_FALSE(log_.empty());
     EXPECT_THAT(log_.back(), HasSubstr(c.last_line));
     EXPECT_EQ(LoadedMarker(), "anterior");
   }
   // A NULL blob: the row exists, the template does not.
   Execute("INSERT INTO SISTEMACFGDOCUMENTOS (TIPODOC, NOMBRE, DISENYO) VALUES (8, 'Nulo', NULL)");
-  PelHelpers::ResultCode = 0;
+  state_.ResultCode = 0;
   EXPECT_FALSE(Load(8, "Nulo").Cargado);
-  EXPECT_EQ(PelHelpers::ResultCode, 1);
+  EXPECT_EQ(state_.ResultCode, 1);
 }
 
 TEST_F(TemplateLoadingTest, DotMatrixCodesAndCopies) {
@@ -183,7 +183,7 @@ TEST_F(TemplateLoadingTest, PrinterBySubstringIgnoringAsciiCase) {
 
 TEST_F(TemplateLoadingTest, PrinterOverrideBeatsTheUsersAssignment) {
   printers_ = platform::PrinterList({"Oficina", "Almacen"}, 0);
-  PelHelpers::PrinterOverride = "almac";
+  state_.PrinterOverride = "almac";
   AddTemplate(8, "Albaran", TemplateSaying("x"));
   Execute("INSERT INTO SISTEMAUSUARIOSIMPRESORAS (USUARIO, TIPODOC, NOMBREDOC, EMPRESA, IMPRESORA, IMPRESIONDIRECTA) "
           "VALUES ('ANA', 8, 'Albaran', 1, 'Oficina', 0)");

@@ -7,7 +7,6 @@
 #include "db/error.h"
 #include "platform/codepage.h"
 #include "platform/regional.h"
-#include "platform/run_state.h"
 #include "platform/text_case.h"
 #include "registry/text_forms.h"
 
@@ -76,10 +75,11 @@ std::runtime_error WriteError(const std::string& aName) {
 
 }  // namespace
 
-TPelRegistry::TPelRegistry(db::Connection& aConnection)
-    : TPelRegistry(aConnection, platform::CurrentRegionalFormats()) {}
+TPelRegistry::TPelRegistry(db::Connection& aConnection, TPelRegistryHooks aHooks)
+    : TPelRegistry(aConnection, platform::CurrentRegionalFormats(), std::move(aHooks)) {}
 
-TPelRegistry::TPelRegistry(db::Connection& aConnection, const platform::RegionalFormats& aFormats)
+TPelRegistry::TPelRegistry(db::Connection& aConnection, const platform::RegionalFormats& aFormats,
+                           TPelRegistryHooks aHooks)
     : fConnection(aConnection),
       fQueryByName(aConnection),
       fQueryWriter(aConnection),
@@ -87,7 +87,8 @@ TPelRegistry::TPelRegistry(db::Connection& aConnection, const platform::Regional
       fSPValueWriter(aConnection),
       fQueryReporter(aConnection),
       fQueryGenerator(aConnection),
-      fFormats(std::make_unique<platform::RegionalFormats>(aFormats)) {
+      fFormats(std::make_unique<platform::RegionalFormats>(aFormats)),
+      fHooks(std::move(aHooks)) {
   fSPKeyWriter.SetSql("SELECT ID FROM SP_REG_ADDKEY(:PPARENT,:PKEY,:PVALUE)");
   fSPValueWriter.SetSql("SELECT ID FROM SP_REG_ADDVALUE(:PPARENT,:PKEY,:PVALUE)");
   fQueryByName.SetSql(
@@ -503,8 +504,8 @@ TPelRegistryCachedValue* TPelRegistry::FetchValue(const std::string& aName, bool
     value->SetValue(aDefault);
     return fValueCache.GetItem(fValueCache.Add(std::move(value)));
   } catch (const std::exception& e) {
-    PelHelpers::ResultCode = 1;
-    PelHelpers::LogLine("Error: " + std::string(e.what()));
+    if (fHooks.record_failure) fHooks.record_failure();
+    if (fHooks.log) fHooks.log("Error: " + std::string(e.what()));
     return nullptr;
   }
 }
@@ -677,7 +678,7 @@ void TPelRegistry::QuickRegistrySet(const std::string& aIndex, const std::string
     });
     WriteString(name, aValue);
   } catch (...) {
-    // Silent by contract; a failed value creation has set ResultCode and
-    // logged its line already.
+    // Silent by contract; a failed value creation has reported itself
+    // through the hooks already.
   }
 }

@@ -16,6 +16,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -114,6 +115,16 @@ class TPelRegistryCache {
 using TPelRegistryKeyCache = TPelRegistryCache<TPelRegistryCachedKey>;
 using TPelRegistryValueCache = TPelRegistryCache<TPelRegistryCachedValue>;
 
+// What the registry takes from the run it serves: where it reports a value
+// it failed to create. Start-up points them at the run log and the run's
+// result code; tests watch them. An empty function does nothing.
+struct TPelRegistryHooks {
+  // Writes one line to the run log.
+  std::function<void(const std::string&)> log;
+  // Records that the run failed (its result code becomes 1).
+  std::function<void()> record_failure;
+};
+
 // The registry over one database connection (not owned; it must outlive the
 // registry). Single-threaded. Creating it sends nothing to the database.
 //
@@ -125,9 +136,10 @@ class TPelRegistry {
   static constexpr int kKeyQueueCapacity = 256;
 
   // Floats and dates use the process's regional formats.
-  explicit TPelRegistry(db::Connection& aConnection);
+  explicit TPelRegistry(db::Connection& aConnection, TPelRegistryHooks aHooks = {});
   // Floats and dates use the given formats (tests pin them).
-  TPelRegistry(db::Connection& aConnection, const platform::RegionalFormats& aFormats);
+  TPelRegistry(db::Connection& aConnection, const platform::RegionalFormats& aFormats,
+               TPelRegistryHooks aHooks = {});
   ~TPelRegistry();
   TPelRegistry(const TPelRegistry&) = delete;
   TPelRegistry& operator=(const TPelRegistry&) = delete;
@@ -261,6 +273,7 @@ class TPelRegistry {
   db::Query fQueryGenerator;  // prepared for the suite's callers; never run here
   std::vector<std::pair<std::string, std::string>> fRedirectors;
   std::unique_ptr<platform::RegionalFormats> fFormats;
+  TPelRegistryHooks fHooks;
 };
 
 // Folders for the settings store's "user path" and "common path": the local

@@ -20,7 +20,6 @@
 #include "db/testing/fresh_database.h"
 #include "db/testing/insert_signal.h"
 #include "platform/regional.h"
-#include "platform/run_state.h"
 #include "registry/text_forms.h"
 
 namespace {
@@ -57,9 +56,6 @@ class RegistryTest : public ::testing::Test {
     connection_->Connect();
     connection_->trace().on_statement = [this](const std::string& sql) { sent_.push_back(sql); };
     registry_ = NewRegistry(*connection_);
-    PelHelpers::ResultCode = 0;
-    PelHelpers::SetLogSink([this](const std::string& line) { log_.push_back(line); });
-    PelHelpers::LogEnabled = true;
   }
 
   void TearDown() override {
@@ -68,9 +64,6 @@ class RegistryTest : public ::testing::Test {
     inspector_.reset();
     std::error_code ignored;
     std::filesystem::remove(path_, ignored);
-    PelHelpers::SetLogSink(nullptr);
-    PelHelpers::LogEnabled = false;
-    PelHelpers::ResultCode = 0;
   }
 
   // Building a database from the schema takes seconds, so the tests copy
@@ -94,8 +87,13 @@ class RegistryTest : public ::testing::Test {
     return path;
   }
 
-  static std::unique_ptr<TPelRegistry> NewRegistry(db::Connection& connection) {
-    return std::make_unique<TPelRegistry>(connection, platform::RegionalFormatsFor("es_ES"));
+  // A registry whose hooks write to log_ and result_code_.
+  std::unique_ptr<TPelRegistry> NewRegistry(db::Connection& connection) {
+    TPelRegistryHooks hooks;
+    hooks.log = [this](const std::string& line) { log_.push_back(line); };
+    hooks.record_failure = [this] { result_code_ = 1; };
+    return std::make_unique<TPelRegistry>(connection, platform::RegionalFormatsFor("es_ES"),
+                                          std::move(hooks));
   }
 
   // A second connection to the same database.
@@ -192,6 +190,7 @@ class RegistryTest : public ::testing::Test {
   std::unique_ptr<TPelRegistry> registry_;
   std::vector<std::string> sent_;
   std::vector<std::string> log_;
+  int result_code_ = 0;
 };
 
 const char kLookup[] =
@@ -819,7 +818,7 @@ TEST_F(RegistryTest, NamesWiderThanTheColumnAreMissingAndCannotBeCreated) {
   EXPECT_FALSE(fresh->DeleteKey("\\Names\\" + wider));
   EXPECT_EQ(fresh->QuickRegistryGet("\\Names\\" + wider), "");
   EXPECT_EQ(fresh->CurrentKeyName(), "\\Names");
-  EXPECT_EQ(PelHelpers::ResultCode, 0);
+  EXPECT_EQ(result_code_, 0);
   EXPECT_THAT(log_, IsEmpty());
   EXPECT_EQ(Rows().size(), 4u);
 }
@@ -881,7 +880,7 @@ TEST_F(RegistryTest, TheLastOfTwoConcurrentCreatorsStoresItsText) {
     ASSERT_TRUE(fresh->OpenKey("\\Race", false, "", cmPersistent));
     EXPECT_EQ(fresh->ReadString(c.name), "mine");
   }
-  EXPECT_EQ(PelHelpers::ResultCode, 0);
+  EXPECT_EQ(result_code_, 0);
 }
 
 // Keys created on the way carry an empty text: one that exists keeps its
@@ -967,7 +966,7 @@ TEST_F(RegistryTest, AFailedValueCreationIsLoggedAndRecorded) {
   ASSERT_TRUE(registry_->OpenKey("\\K", true, "", cmPersistent));
   EXPECT_THAT([&] { registry_->WriteString("Refused", "x"); },
               ThrowsMessage<std::runtime_error>(StrEq("Could not write registry key [Refused]")));
-  EXPECT_EQ(PelHelpers::ResultCode, 1);
+  EXPECT_EQ(result_code_, 1);
   ASSERT_EQ(log_.size(), 1u);
   EXPECT_THAT(log_[0], StartsWith("Error: "));
   EXPECT_THAT(log_[0], HasSubstr("refused by the test trigger"));
@@ -979,7 +978,29 @@ TEST_F(RegistryTest, AFailedValueCreationIsLoggedAndRecorded) {
 
   registry_->WriteString("Accepted", "y");
   EXPECT_EQ(FindRow(registry_->CurrentCachedKey()->Id(), "Accepted", 1)->valor, "y");
-  EXPECT_EQ(PelHelpers::ResultCode, 1);  // nothing resets it
+  EXPECT_EQ(result_code_, 1);  // nothing resets it
+}
+
+TEST_F(RegistryTest, EachRegistryReportsToTheHooksItWasGiven) {
+  RefuseRowsNamedRefused();
+  std::vector<std::string> other_log;
+  int other_failures = 0;
+  TPelRegistryHooks hooks;
+  hooks.log = [&](const std::string& line) { other_log.push_back(line); };
+  hooks.record_failure = [&] { ++other_failures; };
+  TPelRegistry other(*connection_, platform::RegionalFormatsFor("es_ES"), std::move(hooks));
+  TPelRegistry silent(*connection_, platform::RegionalFormatsFor("es_ES"));
+
+  ASSERT_TRUE(other.OpenKey("\\K", true, "", cmPersistent));
+  EXPECT_THROW(other.WriteString("Refused", "x"), std::runtime_error);
+  ASSERT_TRUE(silent.OpenKey("\\K", true, "", cmPersistent));
+  EXPECT_THROW(silent.WriteString("Refused", "x"), std::runtime_error);
+
+  EXPECT_EQ(other_failures, 1);
+  ASSERT_EQ(other_log.size(), 1u);
+  EXPECT_THAT(other_log[0], HasSubstr("refused by the test trigger"));
+  EXPECT_EQ(result_code_, 0);  // the fixture's registry saw nothing
+  EXPECT_THAT(log_, IsEmpty());
 }
 
 TEST_F(RegistryTest, AFailedUpdateLeavesTheCachedTextAlone) {
@@ -1061,7 +1082,7 @@ TEST_F(RegistryTest, DatabaseErrorsPassThroughExceptInQuickAccess) {
   EXPECT_THROW(registry_->GetKeyNames(names), db::Error);
   EXPECT_THROW(registry_->GetValueNames(names), db::Error);
   EXPECT_EQ(registry_->CurrentKeyName(), "\\Lost");
-  EXPECT_EQ(PelHelpers::ResultCode, 0);
+  EXPECT_EQ(result_code_, 0);
   EXPECT_THAT(log_, IsEmpty());
 
   // Back on line, the failed listings are not taken for empty ones.

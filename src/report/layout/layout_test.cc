@@ -876,23 +876,74 @@ FieldMap NamedFields(const std::string& xml, const ReportModel& model) {
   return fields;
 }
 
+// The samples the template reader loads and those it refuses (a
+// TemplateError), by file name: a reader that starts to refuse a sample, or
+// to load one it refused, shows here, and so does a sample added to the
+// folder.
+const std::set<std::string> kLoadedSamples = {
+    "AndreyVoropay__TestMatrixReport__report.fr3",
+    "KonstantinViktorovich__ARM_Stacionar__GB4_09_MOD.fr3",
+    "KonstantinViktorovich__ARM_Stacionar__ReestrTFOMS.fr3",
+    "KonstantinViktorovich__ARM_Stacionar__Struct3.fr3",
+    "Kristalsk__OKSMP__report.fr3",
+    "MakAvr1015__Nikita__Cennic_20100426.fr3",
+    "MakAvr1015__Nikita__Price_1.fr3",
+    "MakAvr1015__Nikita__SborList.fr3",
+    "MakAvr1015__Nikita__invoice.fr3",
+    "MukaDavid__Curso-080920__RelatorioColaboradoresSalario.fr3",
+    "SLC-Delphi__AlgunsRelatorios_Delphi__Relatorios_ABC1.0_RelABCVendasProLucratividade1.fr3",
+    "SLC-Delphi__AlgunsRelatorios_Delphi__Relatorios_OutrosRelatorios_CATALOGO.fr3",
+    "SLC-Delphi__AlgunsRelatorios_Delphi__Relatorios_OutrosRelatorios_ClientesCR_MODELO000NT.fr3",
+    "alberteije__T2TiERP-2-Delphi__Retaguarda_Cliente_CT-e_Report_DACTE_PAISAGEM.fr3",
+    "alberteije__T2TiERP-2-Delphi__Retaguarda_Cliente_NF-e_DANFeRetrato.fr3",
+    "alberteije__T2TiERP-2-Delphi__Retaguarda_Cliente_NF-e_EMBALAGEM.fr3",
+    "bogdanpolak__vcl-demo__reports_02-CustomerSales-MasterDetail.fr3",
+    "bogdanpolak__vcl-demo__reports_04-WordDocument.fr3",
+    "bogdanpolak__vcl-demo__reports_06-WplatomatQRCode.fr3",
+    "dim4ikhot__InventoryControl__Reports_IncomeProduct.fr3",
+    "fahruraji__Aplikasi-Sistem-Penjualan__Struk.fr3",
+    "hsuzo1__docmanger__report.fr3",
+    "joemilc__modelosfr3__Duplicata.fr3",
+    "joemilc__modelosfr3__Etiqueta3ColunasHorizontal.fr3",
+    "kevinlexus__Fins__333.fr3",
+    "kevinlexus__Fins__qrep.fr3",
+    "kevinlexus__Fins__sch_compound.fr3",
+    "kevinlexus__Fins__архспр.fr3",
+    "nikolagluhak2206-cmd__GZP-planer__Potvrda o zaprimanju guma na čuvanje.fr3",
+    "servisoft-cb__Relatorios__Hidrosul_Proposta1.fr3",
+    "servisoft-cb__Relatorios__OS_Ranieri.fr3",
+    "servisoft-cb__Relatorios__Orcamento_CentroCusto2_Bellbraz.fr3",
+    "servisoft-cb__Relatorios__Pedido_MB.fr3",
+    "servisoft-cb__Relatorios__Rel_Mota_Nota.fr3",
+    "servisoft-cb__Relatorios__TopMaster_Etiq1.fr3",
+};
+const std::set<std::string> kRefusedSamples = {
+    "MukaDavid__Curso-080920__RelatorioVendas.fr3",
+    "MukaDavid__Relatorios__RelBiolife.fr3",
+    "MukaDavid__Relatorios__RelContratoFiltro.fr3",
+};
+
 TEST(LayoutSamplesTest, LaysOutEveryRealTemplateWithSyntheticRows) {
   const std::filesystem::path folder = SamplesFolder();
   if (!std::filesystem::is_directory(folder)) GTEST_SKIP() << "no samples at " << folder;
-  int laid_out = 0, refused = 0, template_faults = 0;
+  int laid_out = 0, template_faults = 0;
+  std::set<std::string> loaded, refused;
   for (const auto& entry : std::filesystem::directory_iterator(folder)) {
     if (entry.path().extension() != ".fr3") continue;
-    SCOPED_TRACE(entry.path().filename().string());
+    const std::string name = entry.path().filename().string();
+    SCOPED_TRACE(name);
     std::ifstream file(entry.path(), std::ios::binary);
     std::stringstream bytes;
     bytes << file.rdbuf();
     ReportModel model;
     try {
       model = ReadTemplate(bytes.str());
-    } catch (const TemplateError&) {
-      ++refused;
+    } catch (const TemplateError& e) {
+      std::cout << name << ": refused: " << e.what() << "\n";
+      refused.insert(name);
       continue;
     }
+    loaded.insert(name);
     std::vector<std::unique_ptr<MemoryDataSet>> owned;
     DataSetList datasets;
     for (const auto& [name, fields] : NamedFields(bytes.str(), model)) {
@@ -920,7 +971,9 @@ TEST(LayoutSamplesTest, LaysOutEveryRealTemplateWithSyntheticRows) {
     }
   }
   std::cout << "fr3 samples: " << laid_out << " laid out, " << template_faults
-            << " stopped by an expression, " << refused << " refused\n";
+            << " stopped by an expression, " << refused.size() << " refused\n";
+  EXPECT_THAT(loaded, ElementsAreArray(kLoadedSamples));
+  EXPECT_THAT(refused, ElementsAreArray(kRefusedSamples));
   EXPECT_GT(laid_out, 0);
 }
 
