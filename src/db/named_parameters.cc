@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "platform/text_case.h"
+
 namespace db {
 namespace {
 
@@ -31,13 +33,6 @@ char QuoteCloser(char open) {
 
 }  // namespace
 
-std::string AsciiUpper(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return out;
-}
 
 NamedParameters ParseNamedParameters(std::string_view sql) {
   NamedParameters result;
@@ -77,7 +72,7 @@ NamedParameters ParseNamedParameters(std::string_view sql) {
       size_t end = i + 1;
       while (end < n && IsNameChar(sql[end])) ++end;
       const std::string_view name = sql.substr(i + 1, end - i - 1);
-      std::string upper = AsciiUpper(name);
+      std::string upper = platform::AsciiUpper(name);
       if (std::find(upper_names.begin(), upper_names.end(), upper) == upper_names.end()) {
         upper_names.push_back(upper);
         result.names.emplace_back(name);

@@ -25,7 +25,4 @@ struct NamedParameters {
 // a name is kept as written.
 NamedParameters ParseNamedParameters(std::string_view sql);
 
-// Upper-cases the ASCII letters a to z (parameter and column names).
-std::string AsciiUpper(std::string_view text);
-
 }  // namespace db

@@ -14,6 +14,7 @@
 #include "db/messages.h"
 #include "db/named_parameters.h"
 #include "platform/codepage.h"
+#include "platform/text_case.h"
 
 namespace db {
 
@@ -191,7 +192,7 @@ struct Query::Impl : AttachmentUser {
       columns = DescribeColumns(out_meta);
       column_index.clear();
       for (size_t i = 0; i < columns.size(); ++i)
-        column_index.emplace(AsciiUpper(columns[i].name), i);
+        column_index.emplace(platform::AsciiUpper(columns[i].name), i);
       out_buffer.assign(out_meta->getMessageLength(&status), 0);
       row.assign(columns.size(), Value{});
     } catch (const FbException& e) {
@@ -368,7 +369,7 @@ struct Query::Impl : AttachmentUser {
     Query* master = owner->master();
     if (master == nullptr || !master->Active()) return;
     for (const std::string& name : parsed.names) {
-      const std::string upper = AsciiUpper(name);
+      const std::string upper = platform::AsciiUpper(name);
       auto column = master->impl_->column_index.find(upper);
       if (column == master->impl_->column_index.end()) continue;
       values[upper] = ParamFromValue(master->impl_->row[column->second]);
@@ -433,7 +434,7 @@ void Query::SetSql(std::string sql) {
   impl_->parsed = ParseNamedParameters(sql_);
   std::map<std::string, ParamValue> kept;
   for (const std::string& name : impl_->parsed.names) {
-    const std::string upper = AsciiUpper(name);
+    const std::string upper = platform::AsciiUpper(name);
     auto old = impl_->values.find(upper);
     if (old != impl_->values.end()) kept.emplace(upper, std::move(old->second));
   }
@@ -444,7 +445,7 @@ void Query::SetSql(std::string sql) {
 std::vector<std::string> Query::ParamNames() const { return impl_->parsed.names; }
 
 bool Query::HasParam(const std::string& name) const {
-  const std::string upper = AsciiUpper(name);
+  const std::string upper = platform::AsciiUpper(name);
   const auto& positions = impl_->parsed.positions;
   return std::find(positions.begin(), positions.end(), upper) != positions.end();
 }
@@ -456,7 +457,7 @@ void SetParam(Query& query, std::map<std::string, ParamValue>& values, const std
   if (!query.HasParam(name)) {
     throw Error("parameter \"" + name + "\" is not declared by the statement", query.sql());
   }
-  values[AsciiUpper(name)] = std::move(value);
+  values[platform::AsciiUpper(name)] = std::move(value);
 }
 
 }  // namespace
@@ -589,7 +590,7 @@ int64_t Query::Execute() {
 std::optional<Field> Query::FindField(const std::string& name) const {
   const Impl& q = *impl_;
   if (!q.active) throw Error("the query is not open (field \"" + name + "\")", sql_);
-  auto found = q.column_index.find(AsciiUpper(name));
+  auto found = q.column_index.find(platform::AsciiUpper(name));
   if (found == q.column_index.end()) return std::nullopt;
   return Field(q.columns[found->second].name, &q.row[found->second]);
 }

@@ -1,7 +1,8 @@
 #include "platform/regional.h"
 
-#include <cctype>
 #include <cstdlib>
+
+#include "platform/text_case.h"
 
 namespace platform {
 namespace {
@@ -153,12 +154,6 @@ RegionalFormats Brazilian() {
   return f;
 }
 
-std::string Lower(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return out;
-}
-
 const char* Environment(const char* name) {
   const char* value = std::getenv(name);
   return value != nullptr && *value != '\0' ? value : nullptr;
@@ -189,7 +184,7 @@ RegionalFormats Current() {
 RegionalFormats RegionalFormatsFor(std::string_view locale) {
   // "language_COUNTRY.codeset@modifier": only language and country matter.
   std::string_view name = locale.substr(0, locale.find_first_of(".@"));
-  std::string lowered = Lower(name);
+  std::string lowered = AsciiLower(name);
   std::string language = lowered.substr(0, lowered.find_first_of("_-"));
   if (lowered == "en_gb" || lowered == "en_ie") return EnglishGb();
   if (lowered == "pt_br") return Brazilian();

@@ -384,6 +384,19 @@ TEST_F(SettingsSourcesTest, PlainSettingsInMemory) {
   EXPECT_EQ(store.GetProperty("a"), "");
 }
 
+// The same pairs match as names in the report engine (layout tests).
+TEST_F(SettingsSourcesTest, PlainSettingNamesMatchBeyondAscii) {
+  TPelSettings store(MakeEnvironment());
+  const std::pair<const char*, const char*> pairs[] = {
+      {"СЧЁТ", "счёт"}, {"AÑO", "año"}, {"CÓDIGO", "código"}, {"Ñandú", "ÑANDÚ"}};
+  for (const auto& [set, get] : pairs) {
+    SCOPED_TRACE(set);
+    store.SetPropertyDirect(set, "v");
+    EXPECT_EQ(store.GetProperty(get), "v");
+  }
+  EXPECT_EQ(store.GetProperty("ano"), "");
+}
+
 TEST_F(SettingsSourcesTest, DatabaseBackedNamesWithoutDatabaseReadEmpty) {
   TPelSettings store(MakeEnvironment());
   store.SetProperty("us Color", "rojo");

@@ -34,6 +34,7 @@
 #include <string>
 
 #include "platform/regional.h"
+#include "platform/text_case.h"
 #include "render_data.h"
 #include "stand_ins.h"
 #include "report/expr/expr_value.h"
@@ -136,9 +137,7 @@ std::string ReadFile(const std::string& path) {
 std::string Extension(const std::string& file) {
   const size_t dot = file.find_last_of('.');
   if (dot == std::string::npos) return {};
-  std::string extension = file.substr(dot + 1);
-  for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return extension;
+  return platform::AsciiLower(file.substr(dot + 1));
 }
 
 // Every font family the template names, resolved now so that the fonts of

@@ -5,16 +5,12 @@
 #include <cctype>
 #include <string_view>
 
+#include "platform/text_case.h"
+
 namespace render {
 namespace {
 
 bool IsNameChar(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; }
-
-bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
-         });
-}
 
 constexpr std::array<std::string_view, 9> kDateFunctions = {"FormatDateTime", "DateToStr", "DateTimeToStr",
                                                             "TimeToStr",      "YearOf",    "MonthOf",
@@ -57,15 +53,15 @@ StandInKind KindIn(std::string_view text, const std::string& name, const report:
   StandInKind kind = StandInKind::kText;
   for (size_t at = 0; at + name.size() <= text.size(); ++at) {
     if (at > 0 && IsNameChar(text[at - 1])) continue;
-    if (at + name.size() > text.size() || !EqualsIgnoringCase(text.substr(at, name.size()), name)) continue;
+    if (at + name.size() > text.size() || !platform::SameTextAsciiIgnoringCase(text.substr(at, name.size()), name)) continue;
     const size_t end = at + name.size();
     if (end < text.size() && IsNameChar(text[end])) continue;
     const std::string_view function = EnclosingFunction(text, at);
     for (std::string_view date : kDateFunctions) {
-      if (EqualsIgnoringCase(function, date)) return StandInKind::kDate;
+      if (platform::SameTextAsciiIgnoringCase(function, date)) return StandInKind::kDate;
     }
     for (std::string_view number : kNumberFunctions) {
-      if (EqualsIgnoringCase(function, number)) kind = StandInKind::kNumber;
+      if (platform::SameTextAsciiIgnoringCase(function, number)) kind = StandInKind::kNumber;
     }
     const char before = NeighbourBefore(text, at);
     const char after = NeighbourAfter(text, end);

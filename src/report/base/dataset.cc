@@ -1,13 +1,12 @@
 #include "report/base/dataset.h"
 
-#include <strings.h>
+#include "platform/text_case.h"
 
 namespace report {
 
 DataSet* DataSetList::Find(const std::string& user_name) const {
   for (const auto& [name, dataset] : entries_) {
-    if (name.size() == user_name.size() && strcasecmp(name.c_str(), user_name.c_str()) == 0)
-      return dataset;
+    if (platform::SameTextIgnoringCase(name, user_name)) return dataset;
   }
   return nullptr;
 }

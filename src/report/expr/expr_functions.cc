@@ -5,6 +5,7 @@
 #include <cmath>
 #include <limits>
 
+#include "platform/text_case.h"
 #include "platform/codepage.h"
 #include "report/expr/expr_value.h"
 #include "report/expr/format_datetime.h"
@@ -376,14 +377,6 @@ const FunctionInfo kLibrary[] = {
     {"StringReplace", 3, 4, FnStringReplace},
 };
 
-bool EqualsNoCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i)
-    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
-      return false;
-  return true;
-}
-
 // ---- Operators ----------------------------------------------------------------
 
 Value AddIntegers(char op, int64_t a, int64_t b) {
@@ -406,7 +399,7 @@ int64_t Bits(const Value& v, const platform::RegionalFormats& regional) { return
 
 const FunctionInfo* FindFunction(std::string_view name) {
   for (const FunctionInfo& f : kLibrary)
-    if (EqualsNoCase(f.name, name)) return &f;
+    if (platform::SameTextAsciiIgnoringCase(f.name, name)) return &f;
   return nullptr;
 }
 

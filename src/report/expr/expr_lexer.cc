@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/text_case.h"
 #include "platform/codepage.h"
 #include "report/expr/expr_value.h"
 
@@ -76,7 +77,7 @@ void Parser::Expect(char c) {
 bool Parser::TakeWord(std::string_view word) {
   SkipBlanks();
   if (text_.size() - pos_ < word.size()) return false;
-  if (!EqualsNoCase(text_.substr(pos_, word.size()), word)) return false;
+  if (!platform::SameTextAsciiIgnoringCase(text_.substr(pos_, word.size()), word)) return false;
   size_t after = pos_ + word.size();
   if (after < text_.size() && IsNameChar(text_[after])) return false;
   pos_ = after;

@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/text_case.h"
 #include "report/expr/expr_functions.h"
 #include "report/expr/expr_value.h"
 
@@ -217,9 +218,9 @@ NodePtr Parser::ParseAngleReference() {
 
 NodePtr Parser::ParseName() {
   std::string name = ReadName();
-  if (EqualsNoCase(name, "True")) return std::make_unique<Literal>(true);
-  if (EqualsNoCase(name, "False")) return std::make_unique<Literal>(false);
-  if (EqualsNoCase(name, "Null") || EqualsNoCase(name, "nil")) return std::make_unique<Literal>(Value());
+  if (platform::SameTextAsciiIgnoringCase(name, "True")) return std::make_unique<Literal>(true);
+  if (platform::SameTextAsciiIgnoringCase(name, "False")) return std::make_unique<Literal>(false);
+  if (platform::SameTextAsciiIgnoringCase(name, "Null") || platform::SameTextAsciiIgnoringCase(name, "nil")) return std::make_unique<Literal>(Value());
   if (pos_ < text_.size() && text_[pos_] == '.') {
     ++pos_;
     if (pos_ < text_.size() && text_[pos_] == '"') {
@@ -277,12 +278,12 @@ bool Parser::TryBandName(std::string& band, bool quoted_allowed) {
 
 NodePtr Parser::ParseCall(std::string name) {
   for (const char* aggregate : kAggregates) {
-    if (!EqualsNoCase(name, aggregate)) continue;
+    if (!platform::SameTextAsciiIgnoringCase(name, aggregate)) continue;
     size_t save = pos_;
     if (NodePtr node = ParseAggregate(aggregate, name)) return node;
     pos_ = save;  // Min(a, b) and Max(a, b) of two values
   }
-  if (EqualsNoCase(name, "IIF")) {
+  if (platform::SameTextAsciiIgnoringCase(name, "IIF")) {
     std::vector<NodePtr> arguments = ParseArguments();
     if (arguments.size() != 3) Fail(WrongArgumentCount("IIF", 3, 3));
     return Checked(std::make_unique<IifNode>(std::move(arguments[0]), std::move(arguments[1]),

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <limits>
 
+#include "platform/text_case.h"
 #include "report/expr/expr_value.h"
 
 namespace report::expr_tree {
@@ -37,7 +38,7 @@ Value UnaryNode::Evaluate(ExpressionContext& context) const {
     if (const auto* b = std::get_if<bool>(&v)) return !*b;
     if (const auto* i = std::get_if<int64_t>(&v)) return ~*i;
     if (const auto* s = std::get_if<std::string>(&v)) {
-      if (EqualsNoCase(*s, "True") || EqualsNoCase(*s, "False")) return !IsTrue(v, context.Regional());
+      if (platform::SameTextAsciiIgnoringCase(*s, "True") || platform::SameTextAsciiIgnoringCase(*s, "False")) return !IsTrue(v, context.Regional());
     }
     return ~ToInteger(v, regional);
   }

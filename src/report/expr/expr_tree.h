@@ -20,14 +20,6 @@ namespace report::expr_tree {
 
 constexpr int kMaxHeight = 200;  // deeper trees are refused (stack safety)
 
-inline bool EqualsNoCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i)
-    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
-      return false;
-  return true;
-}
-
 inline std::string Quoted(std::string_view text) { return "\"" + std::string(text) + "\""; }
 
 class Node {

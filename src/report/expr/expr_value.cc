@@ -7,6 +7,7 @@
 #include <ctime>
 #include <limits>
 
+#include "platform/text_case.h"
 #include "report/expr/expression.h"
 
 namespace report {
@@ -235,14 +236,7 @@ std::optional<DateTime> TextToDateTime(std::string_view text,
   int hour = numbers[0];
   while (pos < text.size() && text[pos] == ' ') ++pos;
   std::string_view rest = text.substr(pos);
-  auto is = [&](std::string_view word) {
-    if (word.empty() || rest.size() != word.size()) return false;
-    for (size_t i = 0; i < word.size(); ++i)
-      if (std::tolower(static_cast<unsigned char>(rest[i])) !=
-          std::tolower(static_cast<unsigned char>(word[i])))
-        return false;
-    return true;
-  };
+  auto is = [&](std::string_view word) { return !word.empty() && platform::SameTextAsciiIgnoringCase(rest, word); };
   if (is("pm") || is(regional.time_pm)) {
     if (hour < 12) hour += 12;
   } else if (is("am") || is(regional.time_am)) {

@@ -1,15 +1,12 @@
 #include "report/expr/expr_variables.h"
 
-#include <cctype>
+
+#include "platform/text_case.h"
 
 namespace report {
 namespace {
 
-std::string Key(const std::string& name) {
-  std::string key = name;
-  for (char& c : key) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return key;
-}
+std::string Key(const std::string& name) { return platform::FoldCase(name); }
 
 // Clears the recursion mark however the evaluation ends.
 class EvaluatingMark {

@@ -34,7 +34,7 @@ class ReportVariables {
   };
   const Entry* Find(const std::string& name) const;
 
-  std::map<std::string, Entry> entries_;  // by upper-case name
+  std::map<std::string, Entry> entries_;  // by platform::FoldCase(name)
 };
 
 }  // namespace report

@@ -1,12 +1,12 @@
 #include "report/expr/expression.h"
 
+#include "platform/text_case.h"
 #include "report/expr/expr_parser.h"
 #include "report/expr/expr_tree.h"
 #include "report/expr/expr_value.h"
 
 namespace report {
 
-using expr_tree::EqualsNoCase;
 using expr_tree::Quoted;
 
 ExpressionError ExpressionError::AtPosition(const std::string& what, size_t position,
@@ -41,8 +41,8 @@ bool IsTrue(const Value& value, const platform::RegionalFormats& regional) {
   if (const auto* d = std::get_if<double>(&value)) return *d != 0;
   if (const auto* t = std::get_if<DateTime>(&value)) return t->days != 0;
   const std::string& s = std::get<std::string>(value);
-  if (s.empty() || EqualsNoCase(s, "False")) return false;
-  if (EqualsNoCase(s, "True")) return true;
+  if (s.empty() || platform::SameTextAsciiIgnoringCase(s, "False")) return false;
+  if (platform::SameTextAsciiIgnoringCase(s, "True")) return true;
   if (auto number = TextToNumber(s, regional)) return *number != 0;
   throw ExpressionError("'" + s + "' no es un valor lógico válido");
 }

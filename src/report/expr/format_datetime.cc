@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "platform/text_case.h"
 #include "report/expr/expr_value.h"
 
 namespace report {
@@ -12,13 +13,9 @@ namespace {
 
 constexpr int kMaxNesting = 3;  // "c" and "ddddd" expand to other masks
 
-char Lower(char c) { return static_cast<char>(std::tolower(static_cast<unsigned char>(c))); }
-
+// Mask letters compare by the ASCII rule.
 bool StartsWithNoCase(std::string_view text, size_t at, std::string_view word) {
-  if (text.size() - at < word.size()) return false;
-  for (size_t i = 0; i < word.size(); ++i)
-    if (Lower(text[at + i]) != Lower(word[i])) return false;
-  return true;
+  return text.size() - at >= word.size() && platform::SameTextAsciiIgnoringCase(text.substr(at, word.size()), word);
 }
 
 std::string TwoDigits(int n) {
@@ -39,9 +36,9 @@ class DateTimeWriter {
     size_t i = 0;
     while (i < mask.size()) {
       char c = mask[i];
-      char lower = Lower(c);
+      char lower = platform::AsciiLower(c);
       size_t run = 1;
-      while (i + run < mask.size() && Lower(mask[i + run]) == lower) ++run;
+      while (i + run < mask.size() && platform::AsciiLower(mask[i + run]) == lower) ++run;
       switch (lower) {
         case '\'':
         case '"': {

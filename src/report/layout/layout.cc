@@ -1,20 +1,14 @@
 #include "report/layout/layout.h"
 
-#include <strings.h>
 
-#include <cctype>
 
+#include "platform/text_case.h"
 #include "report/expr/expr_value.h"
 #include "report/layout/layout_engine.h"
 
 namespace report {
 
 namespace layout {
-
-std::string Upper(std::string text) {
-  for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return text;
-}
 
 // The hierarchy comes from band kinds and design order: a data band belongs
 // to the nearest data band of the level above it, a header to the data band
@@ -41,7 +35,7 @@ PageTree BuildTree(const ReportModel& model, const Page& page) {
       case BandKind::kColumnHeader: first(tree.column_header, band); break;
       case BandKind::kColumnFooter: first(tree.column_footer, band); break;
       case BandKind::kOverlay: first(tree.overlay, band); break;
-      case BandKind::kChild: tree.children.emplace(Upper(band.name), &band); break;
+      case BandKind::kChild: tree.children.emplace(platform::FoldCase(band.name), &band); break;
       case BandKind::kHeader: pending_header = &band; break;
       case BandKind::kGroupHeader: pending_groups.push_back(&band); break;
       case BandKind::kFooter:

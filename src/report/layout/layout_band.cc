@@ -8,6 +8,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "platform/text_case.h"
 #include "report/layout/layout_engine.h"
 #include "report/layout/layout_entry.h"
 #include "report/base/image_format.h"
@@ -47,8 +48,9 @@ bool IsChecked(const Value& value) {
   if (!text) return false;
   std::string t;
   for (char c : *text) {
-    if (c != ' ') t += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (c != ' ') t += c;
   }
+  t = platform::FoldCase(t);  // "SÍ" is "sí"
   for (const char* yes : {"true", "t", "yes", "y", "s", "si", "s\xc3\xad", "x", "on", "1", "-1"}) {
     if (t == yes) return true;
   }
@@ -172,7 +174,7 @@ void Engine::LayOutSubreport(const View& view, std::vector<Item>& items, double&
   const PageTree* sub = nullptr;
   for (const PageTree& tree : trees_) {
     if (!view.subreport_page.empty() && tree.page->name.size() == view.subreport_page.size() &&
-        Upper(tree.page->name) == Upper(view.subreport_page)) {
+        platform::SameTextIgnoringCase(tree.page->name, view.subreport_page)) {
       sub = &tree;
     }
   }

@@ -2,8 +2,8 @@
 // variables, system variables, object properties and aggregates.
 
 #include <cmath>
-#include <strings.h>
 
+#include "platform/text_case.h"
 #include "report/layout/layout_engine.h"
 
 namespace report::layout {
@@ -39,7 +39,7 @@ int Compare(const Value& a, const Value& b, const platform::RegionalFormats& reg
   return s < t ? -1 : (s > t ? 1 : 0);
 }
 
-std::string UpperFunction(const std::string& name) { return Upper(name); }
+std::string UpperFunction(const std::string& name) { return platform::AsciiUpper(name); }
 
 }  // namespace
 
@@ -255,7 +255,7 @@ bool Engine::Field(const std::string& dataset, const std::string& field, Value& 
   auto snapshot = snapshots_.find(ds);
   if (snapshot != snapshots_.end()) {
     for (const auto& [name, value] : *snapshot->second) {
-      if (name.size() == field.size() && strcasecmp(name.c_str(), field.c_str()) == 0) {
+      if (platform::SameTextIgnoringCase(name, field)) {
         out = value;
         return true;
       }
@@ -267,7 +267,7 @@ bool Engine::Field(const std::string& dataset, const std::string& field, Value& 
 }
 
 bool Engine::Variable(const std::string& name, Value& out) {
-  const std::string key = Upper(name);
+  const std::string key = platform::AsciiUpper(name);  // system variables
   const int page_count = static_cast<int>(PageCount());
   const int page_index = std::max(0, page_count - 1);
   if (key == "PAGE") {
@@ -305,7 +305,7 @@ bool Engine::Variable(const std::string& name, Value& out) {
 bool Engine::ObjectProperty(const std::string& object, const std::string& property, Value& out) {
   const View* view = model_.FindView(object);
   if (!view) return false;
-  const std::string key = Upper(property);
+  const std::string key = platform::AsciiUpper(property);
   if (key == "TEXT" || key == "MEMO" || key == "MEMO.TEXT" || key == "VALUE") {
     auto it = last_texts_.find(object);
     if (it == last_texts_.end()) it = last_texts_.find(view->name);

@@ -6,6 +6,7 @@
 #include <map>
 #include <utility>
 
+#include "platform/text_case.h"
 #include "report/layout/layout_engine.h"
 
 namespace report::layout {
@@ -59,7 +60,7 @@ Engine::Engine(const ReportModel& model, const DataSetList& datasets, TextMeasur
       for (const Band& band : tree.page->bands) {
         if (band.child.empty()) continue;
         auto parent = info_.find(&band);
-        auto child = tree.children.find(Upper(band.child));
+        auto child = tree.children.find(platform::FoldCase(band.child));
         if (parent == info_.end() || child == tree.children.end()) continue;
         if (info_.count(child->second)) continue;
         info_[child->second] = parent->second;

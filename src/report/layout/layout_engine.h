@@ -72,7 +72,7 @@ struct PageTree {
   const Band* column_footer = nullptr;
   const Band* overlay = nullptr;
   std::vector<std::unique_ptr<DataNode>> roots;
-  std::map<std::string, const Band*> children;  // child bands by upper-case name
+  std::map<std::string, const Band*> children;  // child bands by platform::FoldCase(name)
   // The objects placed directly on the page, as one band printed on every
   // page when the page is finished (so page totals and numbers are known).
   std::unique_ptr<Band> page_views;
@@ -382,7 +382,6 @@ class Engine : public ScriptHost {
   const std::function<void(const std::string&)>* log_ = nullptr;
 };
 
-std::string Upper(std::string text);
 PageTree BuildTree(const ReportModel& model, const Page& page);
 // Moves an item (and a line's end points) by (dx, dy).
 void ShiftItem(Item& item, double dx, double dy);

@@ -5,6 +5,7 @@
 #include <optional>
 #include <utility>
 
+#include "platform/text_case.h"
 #include "report/layout/layout_engine.h"
 
 namespace report::layout {
@@ -240,7 +241,7 @@ PlacedBand Engine::BuildWithChildren(const Band& band) {
   PlacedBand out = BuildBand(band);
   const Band* current = &band;
   for (int depth = 0; depth < 32 && !current->child.empty(); ++depth) {
-    auto it = tree_->children.find(Upper(current->child));
+    auto it = tree_->children.find(platform::FoldCase(current->child));
     if (it == tree_->children.end()) break;
     current = it->second;
     BeforeBand(*current);
@@ -274,7 +275,7 @@ void Engine::PlaceFixed(const Band& band, int depth) {
     return;
   }
   if (!band.print_child_if_invisible || band.child.empty() || depth >= 32) return;
-  auto it = tree_->children.find(Upper(band.child));
+  auto it = tree_->children.find(platform::FoldCase(band.child));
   if (it != tree_->children.end()) PlaceFixed(*it->second, depth + 1);
 }
 
@@ -293,7 +294,7 @@ void Engine::PlaceBandAndChildren(const Band& band) {
       break;
     }
     if (current->child.empty()) break;
-    auto it = tree_->children.find(Upper(current->child));
+    auto it = tree_->children.find(platform::FoldCase(current->child));
     current = it == tree_->children.end() ? nullptr : it->second;
   }
   if (keep) PopKeep(&band);

@@ -721,6 +721,23 @@ TEST_F(LayoutTest, VariablesAndSystemVariables) {
   EXPECT_EQ(TextOf(One(doc.pages[0], "V")), "ACME S.A. x2");
 }
 
+// Datasets, fields, variables and objects are found whatever the case of
+// their letters, Cyrillic and accented ones too (as the settings store's
+// names); keywords and system variables keep to A to Z.
+TEST_F(LayoutTest, NamesMatchBeyondAsciiLetters) {
+  auto rows = Rows({"Año", "Código"}, {{Value(int64_t{2024}), Value(std::string("x"))}});
+  datasets_.Add(rows.get(), "Счёт");
+  Document doc = Lay(
+      "<?xml version=\"1.0\" encoding=\"utf-8\"?><TfrxReport><Variables>"
+      "<item Name=\"Ñandú\" Value=\"'ave'\"/></Variables><TfrxReportPage Name=\"P\">" +
+      BandXml("MasterData", "M", 0, 20, "DataSetName=\"Счёт\"",
+              Memo("Мемо", F("СЧЁТ", "AÑO") + " " + F("счёт", "CÓDIGO")) +
+                  Memo("V", "[ÑANDÚ] [мЕМО.Text] [PAGE#] [IIF(TRUE, 'sí', 'no')]", 0, 20, "", 210, 150)) +
+      "</TfrxReportPage></TfrxReport>");
+  EXPECT_EQ(TextOf(One(doc.pages[0], "Мемо")), "2024 x");
+  EXPECT_EQ(TextOf(One(doc.pages[0], "V")), "ave 2024 x 1 sí");
+}
+
 TEST_F(LayoutTest, NamesTheObjectWhoseExpressionFails) {
   auto rows = Rows({"N"}, Numbered(2));
   datasets_.Add(rows.get(), "L");

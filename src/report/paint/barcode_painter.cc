@@ -9,6 +9,7 @@
 #include <numbers>
 #include <vector>
 
+#include "platform/text_case.h"
 #include "report/paint/painter.h"
 
 namespace report {
@@ -66,11 +67,6 @@ constexpr Symbology kSymbologies[] = {
     {"bcCodeAztec", BARCODE_AZTEC, "Aztec", Data::kAny, true},
 };
 
-bool IEquals(const std::string& a, const char* b) {
-  return a.size() == std::strlen(b) &&
-         std::equal(a.begin(), a.end(), b, [](char x, char y) { return std::tolower(x) == std::tolower(y); });
-}
-
 [[noreturn]] void Fail(const std::string& object, const std::string& data, const char* name, const std::string& why) {
   throw BarcodeError("El código de barras \"" + object + "\" no puede codificar \"" + data + "\" como " + name +
                      ": " + why);
@@ -78,7 +74,7 @@ bool IEquals(const std::string& a, const char* b) {
 
 const Symbology& Find(const std::string& object, const BarcodeStyle& style) {
   for (const Symbology& s : kSymbologies) {
-    if (IEquals(style.type, s.bar_type)) return s;
+    if (platform::SameTextAsciiIgnoringCase(style.type, s.bar_type)) return s;
   }
   throw BarcodeError("El código de barras \"" + object + "\" es de un tipo que no se puede dibujar: \"" +
                      style.type + "\"");

@@ -5,17 +5,11 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/text_case.h"
 #include "report/paint/pango_handles.h"
 
 namespace report {
 namespace {
-
-std::string FoldCase(std::string s) {
-  for (char& c : s) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return s;
-}
 
 // Windows families with an installed replacement whose widths match, so
 // that lines break where the designer saw them break.
@@ -28,7 +22,7 @@ bool IsMetricCompatible(const std::string& requested, const std::string& family)
       {"times new roman", "liberation serif"}, {"times", "liberation serif"},
       {"courier new", "liberation mono"},  {"courier", "liberation mono"},
   };
-  const std::string r = FoldCase(requested), f = FoldCase(family);
+  const std::string r = platform::AsciiLower(requested), f = platform::AsciiLower(family);
   return std::any_of(std::begin(kPairs), std::end(kPairs),
                      [&](const auto& p) { return r == p.requested && f == p.family; });
 }
@@ -49,7 +43,7 @@ const char* StandIn(const std::string& requested) {
       {"georgia", "Liberation Serif"},       {"book antiqua", "Liberation Serif"},
       {"garamond", "Liberation Serif"},
   };
-  const std::string r = FoldCase(requested);
+  const std::string r = platform::AsciiLower(requested);
   for (const auto& s : kStandIns) {
     if (r == s.requested) return s.family;
   }
@@ -84,14 +78,14 @@ MatchResult Match(const std::string& family) {
 
 const FontChoice& FontMapper::Resolve(const std::string& requested_family) {
   const std::string requested = requested_family.empty() ? "Arial" : requested_family;
-  const std::string key = FoldCase(requested);
+  const std::string key = platform::AsciiLower(requested);
   if (auto it = choices_.find(key); it != choices_.end()) return it->second;
 
   FontChoice choice;
   choice.requested = requested;
   MatchResult match = Match(requested);
   const bool exact = std::any_of(match.families.begin(), match.families.end(),
-                                 [&](const std::string& f) { return FoldCase(f) == key; });
+                                 [&](const std::string& f) { return platform::AsciiLower(f) == key; });
   if (!exact) {
     if (const char* stand_in = StandIn(requested)) match = Match(stand_in);
   }

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <utility>
 
+#include "platform/text_case.h"
 #include "report/script/script.h"
 #include "report/script/script_run.h"
 #include "report/script/script_tree.h"
@@ -66,16 +67,16 @@ const char* const kSystemVariables[] = {"PAGE", "LINE", "TOTALPAGES"};
 class Binder {
  public:
   Binder(Program& program, const ReportModel& model) : program_(program), model_(model) {
-    for (const auto& name : model.designed_datasets) datasets_.push_back(Upper(name));
+    for (const auto& name : model.designed_datasets) datasets_.push_back(platform::AsciiUpper(name));
     for (const Page& page : model.pages) {
       for (const Band& band : page.bands) {
-        if (!band.dataset_name.empty()) datasets_.push_back(Upper(band.dataset_name));
+        if (!band.dataset_name.empty()) datasets_.push_back(platform::AsciiUpper(band.dataset_name));
         for (const View& view : band.views)
-          if (!view.dataset_name.empty()) datasets_.push_back(Upper(view.dataset_name));
+          if (!view.dataset_name.empty()) datasets_.push_back(platform::AsciiUpper(view.dataset_name));
       }
     }
     for (const Variable& variable : model.variables)
-      if (!variable.category) variables_.push_back(Upper(variable.name));
+      if (!variable.category) variables_.push_back(platform::AsciiUpper(variable.name));
   }
 
   void Run();
@@ -111,7 +112,7 @@ bool Binder::FindObject(const std::string& name, ObjectRef& out) const {
     const Page& page = model_.pages[p];
     for (size_t b = 0; b < page.bands.size(); ++b) {
       for (size_t v = 0; v < page.bands[b].views.size(); ++v) {
-        if (EqualsNoCase(page.bands[b].views[v].name, name)) {
+        if (platform::SameTextIgnoringCase(page.bands[b].views[v].name, name)) {
           out.kind = ObjectKind::kView;
           out.path = {static_cast<int>(p), static_cast<int>(b), static_cast<int>(v)};
           out.name = page.bands[b].views[v].name;
@@ -120,7 +121,7 @@ bool Binder::FindObject(const std::string& name, ObjectRef& out) const {
       }
     }
     for (size_t v = 0; v < page.views.size(); ++v) {
-      if (EqualsNoCase(page.views[v].name, name)) {
+      if (platform::SameTextIgnoringCase(page.views[v].name, name)) {
         out.kind = ObjectKind::kView;
         out.path = {static_cast<int>(p), -1, static_cast<int>(v)};
         out.name = page.views[v].name;
@@ -131,21 +132,21 @@ bool Binder::FindObject(const std::string& name, ObjectRef& out) const {
   for (size_t p = 0; p < model_.pages.size(); ++p) {
     const Page& page = model_.pages[p];
     for (size_t b = 0; b < page.bands.size(); ++b) {
-      if (EqualsNoCase(page.bands[b].name, name)) {
+      if (platform::SameTextIgnoringCase(page.bands[b].name, name)) {
         out.kind = ObjectKind::kBand;
         out.path = {static_cast<int>(p), static_cast<int>(b), -1};
         out.name = page.bands[b].name;
         return true;
       }
     }
-    if (EqualsNoCase(page.name, name)) {
+    if (platform::SameTextIgnoringCase(page.name, name)) {
       out.kind = ObjectKind::kPage;
       out.path = {static_cast<int>(p), -1, -1};
       out.name = page.name;
       return true;
     }
   }
-  const std::string key = Upper(name);
+  const std::string key = platform::AsciiUpper(name);
   for (const std::string& dataset : datasets_) {
     if (dataset == key) {
       out.kind = ObjectKind::kDataSet;
@@ -161,7 +162,7 @@ void Binder::Run() {
   auto reach_handlers = [&](const std::vector<std::pair<std::string, std::string>>& attributes) {
     for (const auto& [key, value] : attributes) {
       if (key.rfind("On", 0) != 0) continue;
-      auto it = program_.routine_by_name.find(Upper(value));
+      auto it = program_.routine_by_name.find(platform::AsciiUpper(value));
       if (it != program_.routine_by_name.end() && it->second->has_code) Reach(it->second);
     }
   };
@@ -269,7 +270,7 @@ void Binder::BindExpr(Expr& e, bool callee) {
       // would otherwise fail only on the rows that reach it.
       if (base.kind == ExprKind::kName && base.bind.kind == Binding::kObject) {
         const ObjectRef& ref = base.bind.object;
-        if (!KnownMember(ref.kind, ref.part, Upper(e.name)) && strict_) {
+        if (!KnownMember(ref.kind, ref.part, platform::AsciiUpper(e.name)) && strict_) {
           Fail(e.line, "propiedad o método desconocido \"" + base.name + "." + e.name + "\"");
         }
       }
@@ -315,7 +316,7 @@ void Binder::BindExpr(Expr& e, bool callee) {
 }
 
 void Binder::BindName(Expr& e) {
-  const std::string key = Upper(e.name);
+  const std::string key = platform::AsciiUpper(e.name);
   Binding& b = e.bind;
   Routine& routine = *routine_;
   // Inside `with`: a member of the object comes first.
@@ -339,14 +340,14 @@ void Binder::BindName(Expr& e) {
   }
   if (&routine != &program_.main) {
     for (size_t i = 0; i < routine.params.size(); ++i) {
-      if (EqualsNoCase(routine.params[i].name, e.name)) {
+      if (platform::SameTextIgnoringCase(routine.params[i].name, e.name)) {
         b.kind = Binding::kLocal;
         b.slot = static_cast<int>(i);
         return;
       }
     }
     for (const VarDecl& local : routine.locals) {
-      if (EqualsNoCase(local.name, e.name)) {
+      if (platform::SameTextIgnoringCase(local.name, e.name)) {
         b.kind = Binding::kLocal;
         b.slot = local.slot;
         return;
@@ -357,7 +358,7 @@ void Binder::BindName(Expr& e) {
       b.value = it->second;
       return;
     }
-    if (routine.is_function && (key == "RESULT" || EqualsNoCase(routine.name, e.name))) {
+    if (routine.is_function && (key == "RESULT" || platform::SameTextIgnoringCase(routine.name, e.name))) {
       b.kind = Binding::kResult;
       b.slot = routine.result_slot;
       b.routine = &routine;  // called with arguments, the name is a recursive call
@@ -369,7 +370,7 @@ void Binder::BindName(Expr& e) {
     }
   }
   for (const VarDecl& global : program_.globals) {
-    if (EqualsNoCase(global.name, e.name)) {
+    if (platform::SameTextIgnoringCase(global.name, e.name)) {
       b.kind = Binding::kGlobal;
       b.slot = global.slot;
       return;
@@ -450,7 +451,7 @@ std::shared_ptr<const Script> Script::Compile(const ReportModel& model) {
   } catch (const ScriptError& e) {
     // Only the Pascal-like language is understood; a script in another that
     // has code reads as faulty Pascal.
-    if (!model.script_language.empty() && !script::EqualsNoCase(model.script_language, "PascalScript")) {
+    if (!model.script_language.empty() && !platform::SameTextAsciiIgnoringCase(model.script_language, "PascalScript")) {
       throw ScriptError(std::string(e.what()) + " (lenguaje de script no admitido \"" + model.script_language + "\")");
     }
     throw;

@@ -3,6 +3,7 @@
 
 #include <utility>
 
+#include "platform/text_case.h"
 #include "report/script/script_run.h"
 
 namespace report {
@@ -24,7 +25,7 @@ const Routine* HandlerNamed(const script::Program& program,
   for (const auto& [key, value] : attributes) {
     if (key != event) continue;
     // Designers leave handlers that no longer exist, or are empty: nothing runs.
-    auto it = program.routine_by_name.find(script::Upper(value));
+    auto it = program.routine_by_name.find(platform::AsciiUpper(value));
     if (it == program.routine_by_name.end() || !it->second->has_code) return nullptr;
     return it->second;
   }
@@ -168,7 +169,7 @@ std::string ScriptRun::AfterData(const View& view, std::string shown) {
 bool ScriptRun::Global(const std::string& name, Value& out) const {
   const script::Program& program = state_->script->program();
   for (size_t i = 0; i < program.globals.size(); ++i) {
-    if (!script::EqualsNoCase(program.globals[i].name, name)) continue;
+    if (!platform::SameTextIgnoringCase(program.globals[i].name, name)) continue;
     const SValue& value = state_->globals[i];
     if (value.object || value.array) return false;
     out = value.value;
@@ -179,7 +180,7 @@ bool ScriptRun::Global(const std::string& name, Value& out) const {
 
 bool ScriptRun::CallFunction(const std::string& name, const std::vector<Value>& arguments, Value& out) {
   const script::Program& program = state_->script->program();
-  auto it = program.routine_by_name.find(script::Upper(name));
+  auto it = program.routine_by_name.find(platform::AsciiUpper(name));
   if (it == program.routine_by_name.end()) return false;
   const Routine& routine = *it->second;
   if (arguments.size() != routine.params.size()) {

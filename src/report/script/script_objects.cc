@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/text_case.h"
 #include "report/expr/expr_value.h"
 #include "report/script/script_run.h"
 
@@ -345,7 +346,7 @@ SValue BandMember(ScriptRun::State& st, const ObjectRef& ref, const std::string&
     }
     if (band->child.empty()) return SValue{};
     for (size_t b = 0; b < st.model.pages[ref.path.page].bands.size(); ++b) {
-      if (EqualsNoCase(st.model.pages[ref.path.page].bands[b].name, band->child)) {
+      if (platform::SameTextIgnoringCase(st.model.pages[ref.path.page].bands[b].name, band->child)) {
         ObjectRef child{ObjectKind::kBand, {ref.path.page, static_cast<int>(b), -1}, band->child, ""};
         return Object(std::move(child));
       }

@@ -7,27 +7,13 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/text_case.h"
 #include "platform/codepage.h"
 #include "report/expr/expr_value.h"
 #include "report/script/script.h"
 #include "report/script/script_tree.h"
 
 namespace report::script {
-
-bool EqualsNoCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
-      return false;
-  }
-  return true;
-}
-
-std::string Upper(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return out;
-}
 
 namespace {
 
@@ -81,7 +67,7 @@ class Parser {
   void Advance();
   void ReadString();
   void ReadNumber();
-  bool IsWord(std::string_view word) const { return token_.kind == Token::kName && EqualsNoCase(token_.text, word); }
+  bool IsWord(std::string_view word) const { return token_.kind == Token::kName && platform::SameTextAsciiIgnoringCase(token_.text, word); }
   bool IsSymbol(std::string_view symbol) const { return token_.kind == Token::kSymbol && token_.text == symbol; }
   bool TakeWord(std::string_view word) {
     if (!IsWord(word)) return false;
@@ -297,14 +283,14 @@ void Parser::ReadNumber() {
 bool Parser::AtReserved() const {
   if (token_.kind != Token::kName) return false;
   for (const char* word : kReserved)
-    if (EqualsNoCase(token_.text, word)) return true;
+    if (platform::SameTextAsciiIgnoringCase(token_.text, word)) return true;
   return false;
 }
 
 void Parser::CheckRefused() const {
   if (token_.kind != Token::kName) return;
   for (const char* word : kRefused) {
-    if (EqualsNoCase(token_.text, word)) Fail("construcción no admitida \"" + token_.text + "\"");
+    if (platform::SameTextAsciiIgnoringCase(token_.text, word)) Fail("construcción no admitida \"" + token_.text + "\"");
   }
 }
 
@@ -387,7 +373,7 @@ Value Parser::ConstantValue() {
   }
   if (!negative && (IsWord("True") || IsWord("False"))) {
     Advance();
-    return EqualsNoCase(t.text, "True");
+    return platform::SameTextAsciiIgnoringCase(t.text, "True");
   }
   Fail("se esperaba un valor constante en lugar de " + Shown(t));
 }
@@ -397,7 +383,7 @@ void Parser::ParseConstSection(std::map<std::string, Value>& out) {
     std::string name = TakeName();
     if (TakeSymbol(":")) ParseType();
     ExpectSymbol("=");
-    out[Upper(name)] = ConstantValue();
+    out[platform::AsciiUpper(name)] = ConstantValue();
     ExpectSymbol(";");
   } while (token_.kind == Token::kName && !AtReserved() && (CheckRefused(), true));
 }
@@ -424,7 +410,7 @@ TypeSpec Parser::ParseType() {
     return type;
   }
   const int line = token_.line;
-  const std::string name = Upper(TakeName());
+  const std::string name = platform::AsciiUpper(TakeName());
   if (name == "STRING" && TakeSymbol("[")) {  // string[N]
     ConstantValue();
     ExpectSymbol("]");
@@ -497,7 +483,7 @@ void Parser::ParseRoutine(Program& program) {
   routine->body = ParseBlock();
   routine->has_code = !routine->body->body.empty();
   ExpectSymbol(";");
-  const std::string key = Upper(routine->name);
+  const std::string key = platform::AsciiUpper(routine->name);
   if (program.routine_by_name.count(key)) Fail("rutina repetida \"" + routine->name + "\"", routine->line);
   program.routine_by_name[key] = routine.get();
   program.routines.push_back(std::move(routine));

@@ -2,6 +2,7 @@
 // built-in procedures that change their arguments, and the entry points
 // the layout calls.
 
+#include "platform/text_case.h"
 #include "report/script/script_run.h"
 
 #include <algorithm>
@@ -300,7 +301,7 @@ SValue Interpreter::Eval(const Expr& e) {
     case ExprKind::kMember: {
       SValue base = Eval(*e.args[0]);
       if (!base.object) RunFail(e.line, "\"" + e.name + "\" no es propiedad de un objeto");
-      return GetMember(st_, *base.object, Upper(e.name), e.line);
+      return GetMember(st_, *base.object, platform::AsciiUpper(e.name), e.line);
     }
     case ExprKind::kIndex:
       return EvalIndex(e);
@@ -458,7 +459,7 @@ SValue Interpreter::EvalCall(const Expr& e) {
     if (!base.object) RunFail(e.line, "\"" + callee.name + "\" no es método de un objeto");
     std::vector<SValue> arguments;
     for (size_t i = 1; i < e.args.size(); ++i) arguments.push_back(Eval(*e.args[i]));
-    return CallMember(st_, *base.object, Upper(callee.name), arguments, e.line);
+    return CallMember(st_, *base.object, platform::AsciiUpper(callee.name), arguments, e.line);
   }
   RunFail(e.line, "la expresión no es una función");
 }
@@ -588,7 +589,7 @@ void Interpreter::Assign(const Expr& target, SValue value, int line) {
     case ExprKind::kMember: {
       SValue base = Eval(*target.args[0]);
       if (!base.object) RunFail(line, "\"" + target.name + "\" no es propiedad de un objeto");
-      SetMember(st_, *base.object, Upper(target.name), value, line);
+      SetMember(st_, *base.object, platform::AsciiUpper(target.name), value, line);
       return;
     }
     case ExprKind::kIndex: {

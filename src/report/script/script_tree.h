@@ -19,8 +19,6 @@ namespace report::script {
 constexpr int kMaxNesting = 200;  // deeper nesting is refused (stack safety)
 constexpr int kMaxHeight = 256;   // so are taller expressions ("1 + 1 + ... + 1")
 
-bool EqualsNoCase(std::string_view a, std::string_view b);
-std::string Upper(std::string_view text);
 
 // Where a script object lives in the model: a page, a band of a page, or a
 // view of a band (band -1: a view placed on the page itself).

@@ -1,13 +1,11 @@
 #include "report/template/model.h"
 
-#include <strings.h>
+#include "platform/text_case.h"
 
 namespace report {
 namespace {
 
-bool SameName(const std::string& a, const std::string& b) {
-  return a.size() == b.size() && strncasecmp(a.c_str(), b.c_str(), a.size()) == 0;
-}
+bool SameName(const std::string& a, const std::string& b) { return platform::SameTextIgnoringCase(a, b); }
 
 const std::string* FindAttribute(const std::vector<std::pair<std::string, std::string>>& list,
                                  const std::string& name) {

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <iterator>
 
+#include "platform/text_case.h"
 #include "report/template/template_source.h"
 
 namespace report::reader {
@@ -81,8 +82,8 @@ int Element::Integer(std::string_view key, int fallback, int min, int max) const
 bool Element::Bool(std::string_view key, bool fallback) const {
   const std::string* v = Get(key);
   if (!v) return fallback;
-  if (IEquals(*v, "True") || *v == "1") return true;
-  if (IEquals(*v, "False") || *v == "0") return false;
+  if (platform::SameTextAsciiIgnoringCase(*v, "True") || *v == "1") return true;
+  if (platform::SameTextAsciiIgnoringCase(*v, "False") || *v == "0") return false;
   Bad(key, *v, "no es True ni False");
 }
 
@@ -93,7 +94,7 @@ Color Element::ColorValue(std::string_view key, Color fallback) const {
   std::string_view s = *v;
   auto [ptr, ec] = std::from_chars(s.data(), s.data() + s.size(), n);
   if (ec != std::errc() || ptr != s.data() + s.size()) {
-    if (IEquals(s, "clNone")) return Color::None();
+    if (platform::SameTextAsciiIgnoringCase(s, "clNone")) return Color::None();
     Bad(key, *v, "no es un color");
   }
   if (n < INT32_MIN || n > UINT32_MAX) Bad(key, *v, "no es un color");

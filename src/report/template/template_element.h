@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/text_case.h"
 #include "report/base/style.h"
 #include "report/template/template_text.h"
 
@@ -75,7 +76,7 @@ class Element {
     const std::string* v = Get(key);
     if (!v) return fallback;
     for (const auto& [n, e] : names) {
-      if (IEquals(*v, n)) return e;
+      if (platform::SameTextAsciiIgnoringCase(*v, n)) return e;
     }
     return fallback;
   }

@@ -7,6 +7,7 @@
 #include <sstream>
 #include <system_error>
 
+#include "platform/text_case.h"
 #include "report/template/template_element.h"
 #include "report/template/template_merge.h"
 #include "report/template/template_reader.h"
@@ -37,7 +38,7 @@ ParentTemplates ParentTemplatesIn(std::vector<std::filesystem::path> folders) {
       }
       for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
         const std::string candidate = it->path().filename().string();
-        if (reader::IEquals(candidate, file_name) && it->is_regular_file(ec)) {
+        if (platform::SameTextIgnoringCase(candidate, file_name) && it->is_regular_file(ec)) {
           if (auto bytes = read(it->path())) return bytes;
         }
       }
@@ -90,7 +91,7 @@ bool IsObject(pugi::xml_node node) {
 pugi::xml_node FindObject(pugi::xml_node scope, const std::string& name) {
   for (pugi::xml_node child : scope.children()) {
     if (!IsObject(child)) continue;
-    if (IEquals(child.attribute("Name").value(), name)) return child;
+    if (platform::SameTextIgnoringCase(child.attribute("Name").value(), name)) return child;
   }
   for (pugi::xml_node child : scope.children()) {
     if (child.type() != pugi::node_element) continue;
@@ -159,7 +160,7 @@ class Merger {
     const std::string name = Decode(diff.attribute("Name").value(), code_page_);
     pugi::xml_node object;
     for (pugi::xml_node child : target.children()) {
-      if (IsObject(child) && IEquals(child.attribute("Name").value(), Reencode(name))) {
+      if (IsObject(child) && platform::SameTextIgnoringCase(child.attribute("Name").value(), Reencode(name))) {
         object = child;
         break;
       }
@@ -241,7 +242,7 @@ void Merge(pugi::xml_node child, CodePage code_page, const ParentTemplates& pare
   const std::string parent = Decode(child.attribute("ParentReport").value(), code_page);
   if (!parents) FailMissingParent(parent);
   for (const std::string& seen : chain) {
-    if (IEquals(seen, parent)) Fail("la plantilla base \"" + parent + "\" hereda de sí misma");
+    if (platform::SameTextIgnoringCase(seen, parent)) Fail("la plantilla base \"" + parent + "\" hereda de sí misma");
   }
   if (static_cast<int>(chain.size()) >= kMaxInheritanceDepth) {
     Fail("la plantilla base \"" + parent + "\" hereda de demasiados niveles");

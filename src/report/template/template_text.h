@@ -6,7 +6,6 @@
 
 #include <string>
 #include <string_view>
-#include <strings.h>
 
 namespace report::reader {
 
@@ -22,10 +21,6 @@ std::string Decode(std::string_view raw, CodePage code_page);
 // The code page of a file's undeclared bytes: Windows-1251 when the file
 // has Cyrillic fonts or Cyrillic UTF-8 text elsewhere, else Windows-1252.
 CodePage GuessFileCodePage(const std::string& xml);
-
-inline bool IEquals(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && strncasecmp(a.data(), b.data(), a.size()) == 0;
-}
 
 inline bool StartsWith(std::string_view s, std::string_view prefix) {
   return s.size() >= prefix.size() && s.substr(0, prefix.size()) == prefix;

@@ -1,12 +1,12 @@
 #include "report/testing/memory_dataset.h"
 
-#include <strings.h>
 
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
 
 #include "platform/regional.h"
+#include "platform/text_case.h"
 #include "report/expr/expression.h"
 
 namespace report {
@@ -109,8 +109,7 @@ Value MemoryDataSet::Cell(size_t row, int field) const {
 
 int MemoryDataSet::FieldIndex(const std::string& name) const {
   for (size_t i = 0; i < fields_.size(); ++i) {
-    if (fields_[i].size() == name.size() && strcasecmp(fields_[i].c_str(), name.c_str()) == 0)
-      return static_cast<int>(i);
+    if (platform::SameTextIgnoringCase(fields_[i], name)) return static_cast<int>(i);
   }
   return -1;
 }
