@@ -9,6 +9,7 @@
 #include <regex>
 #include <stdexcept>
 
+#include "platform/text_case.h"
 #include "report/layout/rtf_reader.h"
 
 namespace render {
@@ -16,13 +17,6 @@ namespace {
 
 using report::DateTime;
 using report::Value;
-
-std::string Upper(std::string s) {
-  for (char& c : s) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return s;
-}
 
 // Days since 1899-12-30 for a civil date (proleptic Gregorian).
 double SerialDay(int year, int month, int day) {
@@ -147,9 +141,8 @@ struct DataSetUse {
   std::string name;
   std::vector<FieldUse> fields;
   FieldUse& Field(const std::string& field) {
-    const std::string key = Upper(field);
     for (FieldUse& f : fields) {
-      if (Upper(f.name) == key) return f;
+      if (platform::SameTextIgnoringCase(f.name, field)) return f;
     }
     FieldUse use;
     use.name = field;
@@ -159,7 +152,7 @@ struct DataSetUse {
 };
 
 FieldKind KindFromName(const std::string& field) {
-  const std::string name = Upper(field);
+  const std::string name = platform::AsciiUpper(field);
   const auto contains = [&](std::initializer_list<const char*> words) {
     return std::any_of(words.begin(), words.end(), [&](const char* w) { return name.find(w) != std::string::npos; });
   };
@@ -240,9 +233,8 @@ class FieldCollector {
 
   DataSetUse* Dataset(const std::string& name) {
     if (name.empty()) return &ignored_;
-    const std::string key = Upper(name);
     for (DataSetUse& d : datasets_) {
-      if (Upper(d.name) == key) return &d;
+      if (platform::SameTextIgnoringCase(d.name, name)) return &d;
     }
     datasets_.push_back(DataSetUse{name, {}});
     return &datasets_.back();
@@ -266,7 +258,7 @@ class FieldCollector {
 }  // namespace
 
 std::string BarcodeStandIn(const std::string& bar_type, int row) {
-  const std::string type = Upper(bar_type);
+  const std::string type = platform::AsciiUpper(bar_type);
   const auto digits = [&](const std::string& prefix, size_t length) {
     std::string number = std::to_string(row % 1000000);
     if (prefix.size() + number.size() > length) number = number.substr(number.size() - (length - prefix.size()));
@@ -353,7 +345,7 @@ std::vector<NamedDataSet> ReadJsonData(const std::string& json_text) {
   }
   for (const Link& link : links) {
     const auto master = std::find_if(result.begin(), result.end(),
-                                     [&](const NamedDataSet& d) { return Upper(d.name) == Upper(link.master); });
+                                     [&](const NamedDataSet& d) { return platform::SameTextIgnoringCase(d.name, link.master); });
     if (master == result.end()) {
       throw std::runtime_error("El conjunto de datos \"" + result[link.detail].name + "\" nombra un maestro \"" +
                                link.master + "\" que no existe");

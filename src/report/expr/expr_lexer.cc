@@ -111,7 +111,7 @@ std::string Parser::ParseString() {
       while (pos_ < text_.size() && (hex ? std::isxdigit(static_cast<unsigned char>(text_[pos_]))
                                          : std::isdigit(static_cast<unsigned char>(text_[pos_])))) {
         char d = text_[pos_++];
-        int v = std::isdigit(static_cast<unsigned char>(d)) ? d - '0' : std::tolower(d) - 'a' + 10;
+        int v = std::isdigit(static_cast<unsigned char>(d)) ? d - '0' : platform::AsciiLower(d) - 'a' + 10;
         code = code * (hex ? 16 : 10) + static_cast<uint32_t>(v);
         if (code > 0x10FFFF) Fail("Código de carácter fuera de rango");
       }

@@ -2,6 +2,7 @@
 #include <cmath>
 #include <optional>
 
+#include "platform/text_case.h"
 #include "report/expr/expr_value.h"
 #include "report/expr/expression.h"
 #include "report/expr/format_datetime.h"
@@ -71,7 +72,7 @@ std::string_view SplitInlineFormat(std::string_view content, DisplayFormat& form
       continue;
     }
     if (c != '#') continue;
-    char kind = static_cast<char>(std::tolower(static_cast<unsigned char>(content[i + 1])));
+    char kind = platform::AsciiLower(content[i + 1]);
     if (kind != 'n' && kind != 'd' && kind != 'b') continue;
     // "Page#" is a name, not a format: the '#' must not end a name.
     if (i > 0) {

@@ -205,7 +205,7 @@ std::optional<DateTime> TextToDateTime(std::string_view text,
     // Order of day, month and year from the short date format.
     std::string order;
     for (char c : regional.short_date_format) {
-      char lower = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+      char lower = platform::AsciiLower(c);
       if ((lower == 'd' || lower == 'm' || lower == 'y') && order.find(lower) == std::string::npos)
         order += lower;
     }

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "platform/text_case.h"
 #include "platform/codepage.h"
 #include "report/expr/expr_value.h"
 #include "report/expr/expression.h"
@@ -95,7 +96,7 @@ Specifier ReadSpecifier(std::string_view format, size_t& i, FormatArguments& arg
     ReadNumber(format, i, arguments, specifier.precision);
   }
   if (i >= format.size()) BadFormat(format);
-  specifier.type = static_cast<char>(std::tolower(static_cast<unsigned char>(format[i++])));
+  specifier.type = platform::AsciiLower(format[i++]);
   return specifier;
 }
 

@@ -222,7 +222,7 @@ void Parser::ReadString() {
       while (pos_ < text_.size() && (hex ? std::isxdigit(static_cast<unsigned char>(text_[pos_]))
                                          : std::isdigit(static_cast<unsigned char>(text_[pos_])))) {
         const char d = text_[pos_++];
-        const int v = std::isdigit(static_cast<unsigned char>(d)) ? d - '0' : std::tolower(d) - 'a' + 10;
+        const int v = std::isdigit(static_cast<unsigned char>(d)) ? d - '0' : platform::AsciiLower(d) - 'a' + 10;
         code = code * (hex ? 16 : 10) + static_cast<uint32_t>(v);
         if (code > 0x10FFFF) Fail("código de carácter fuera de rango");
       }
