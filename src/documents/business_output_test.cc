@@ -11,13 +11,19 @@
 #include <string>
 #include <vector>
 
+#include "db/error.h"
 #include "documents/output_fixture.h"
+#include "platform/print_job.h"
+#include "report/export/exporter.h"
 
 namespace documents::testing {
 namespace {
 
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
+using ::testing::StrEq;
+using ::testing::Throws;
+using ::testing::ThrowsMessage;
 
 // A header statement that shows the copies condition `condition` as its
 // column V and declares `parameters` (integers and texts alike).
@@ -207,7 +213,8 @@ TEST_F(OutputTest, LabelsTryTheirOptionalParametersAndLogTheTraceabilityStatemen
                                       "FROM RDB$DATABASE", ""}});
   TPelRegistry registry(*connection_);
   const RunContext run{*connection_, [](const std::string&) {}, *settings_, registry, printers_, parameters_, state_};
-  EXPECT_THROW(ImprimeEtiquetas(Output(run), 1, "ANA", "ART1", "L1", "", 0, 5, report_, "pdf"), std::exception);
+  EXPECT_THAT([&] { ImprimeEtiquetas(Output(run), 1, "ANA", "ART1", "L1", "", 0, 5, report_, "pdf"); },
+              ThrowsMessage<db::Error>(StrEq("parameter \"USUARIO\" is not declared by the statement")));
   EXPECT_EQ(report_.DataSets().size(), 0u);
 }
 
@@ -240,14 +247,18 @@ TEST_F(OutputTest, FailuresGoToTheCallerAndLeaveNoDatasetInTheReport) {
     const char* what;
     std::vector<MetadataEntry> metadata;
     std::string pdf_file;
+    bool database_error;  // db::Error; otherwise report::ExportError
+    const char* message;  // part of the message
   };
   const Case cases[] = {
       {"a header without a parameter the routine sets",
-       {{"Cabecera", "SELECT CAST(:EMPRESA AS INTEGER) AS V FROM RDB$DATABASE", ""}}, ""},
-      {"a statement the database rejects", {{"Cabecera", "SELECT CAST(:EMPRESA AS INTEGER) AS E, CAST(:PEDIDO AS INTEGER) AS V FROM NO_SUCH_TABLE", ""}}, ""},
+       {{"Cabecera", "SELECT CAST(:EMPRESA AS INTEGER) AS V FROM RDB$DATABASE", ""}}, "", true,
+       "parameter \"PEDIDO\" is not declared by the statement"},
+      {"a statement the database rejects", {{"Cabecera", "SELECT CAST(:EMPRESA AS INTEGER) AS E, CAST(:PEDIDO AS INTEGER) AS V FROM NO_SUCH_TABLE", ""}}, "", true,
+       "Table unknown NO_SUCH_TABLE"},
       {"an output folder that cannot be written",
        {{"Cabecera", "SELECT CAST(:EMPRESA AS VARCHAR(9)) || CAST(:PEDIDO AS VARCHAR(9)) AS V FROM RDB$DATABASE", ""}},
-       "/proc/no-such-folder/doc.pdf"},
+       "/proc/no-such-folder/doc.pdf", false, "No se puede escribir el archivo \"/proc/no-such-folder/doc.pdf\""},
   };
   LoadTemplatePrinting({"Cabecera"});
   for (const Case& c : cases) {
@@ -256,7 +267,12 @@ TEST_F(OutputTest, FailuresGoToTheCallerAndLeaveNoDatasetInTheReport) {
     TPelRegistry registry(*connection_);
     const RunContext run{*connection_, [](const std::string&) {}, *settings_, registry, printers_, parameters_, state_};
     if (!c.pdf_file.empty()) pdf_.FileName = c.pdf_file;
-    EXPECT_THROW(ImprimePedidoAlmacen(Output(run), 1, 2, report_, "pdf", 0), std::exception);
+    const auto run_it = [&] { ImprimePedidoAlmacen(Output(run), 1, 2, report_, "pdf", 0); };
+    if (c.database_error) {
+      EXPECT_THAT(run_it, ThrowsMessage<db::Error>(HasSubstr(c.message)));
+    } else {
+      EXPECT_THAT(run_it, ThrowsMessage<report::ExportError>(HasSubstr(c.message)));
+    }
     EXPECT_EQ(report_.DataSets().size(), 0u);
   }
 }
@@ -279,7 +295,7 @@ TEST_F(OutputTest, FormatIsComparedWithLetterCaseAndJpegGoesToItsFilter) {
                            }};
   for (const char* format : {"PDF", "Jpg", ""}) {
     SCOPED_TRACE(format);
-    EXPECT_THROW(ImprimeEtiquetasVehiculo(out, 1, "A", "B", report_, format, 0), std::exception);
+    EXPECT_THAT([&] { ImprimeEtiquetasVehiculo(out, 1, "A", "B", report_, format, 0); }, Throws<platform::PrintError>());
     EXPECT_FALSE(std::filesystem::exists(pdf_.FileName));
     EXPECT_FALSE(std::filesystem::exists(jpeg_.FileName));
   }
