@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -205,6 +206,17 @@ double Number(const View& view, const char* name, double fallback) {
   }
 }
 
+// RowLevels, ColumnLevels, CellLevels: 1 when not written.
+size_t Levels(const View& view, const char* name) {
+  const std::string* v = view.Attribute(name);
+  if (!v) return 1;
+  try {
+    return static_cast<size_t>(std::clamp(std::stoi(*v), 0, static_cast<int>(kMaxLevels)));
+  } catch (const std::exception&) {
+    return 1;
+  }
+}
+
 // The memos of one part of the cross-tab ("cellmemos"...), in order.
 const std::vector<View>* Part(const View& cross, const char* name) {
   for (const View& part : cross.children) {
@@ -249,11 +261,15 @@ struct GridCell {
 // memo is visible. Columns fit their texts (AutoSize) or keep the memos'
 // widths; the object grows with the grid, and so does its band.
 bool Engine::BuildCross(const Band& band, const View& view, Entry& e) {
+  // A cross-tab over a dataset names its fields; one the script fills
+  // (TfrxCrossView) says only how many values each axis and cell has.
+  const bool scripted = view.class_name == "TfrxCrossView";
   const std::vector<std::string> row_fields = FieldList(view, "RowFields.Text");
   const std::vector<std::string> column_fields = FieldList(view, "ColumnFields.Text");
   std::vector<std::string> cell_fields = FieldList(view, "CellFields.Text");
-  const size_t R = row_fields.size(), C = column_fields.size();
-  const size_t K = std::max<size_t>(1, cell_fields.size());
+  const size_t R = scripted ? Levels(view, "RowLevels") : row_fields.size();
+  const size_t C = scripted ? Levels(view, "ColumnLevels") : column_fields.size();
+  const size_t K = std::max<size_t>(1, scripted ? Levels(view, "CellLevels") : cell_fields.size());
   cell_fields.resize(K);
 
   // The memos of the parts, with a plain framed memo where one is missing.
@@ -262,9 +278,17 @@ bool Engine::BuildCross(const Band& band, const View& view, Entry& e) {
   plain.style = view.style;
   plain.style.gap_x = plain.style.gap_y = 3;
   plain.allow_expressions = false;
+  // Without memos of their own, totals read as the designer names them.
+  View grand_total = plain, total = plain;
+  grand_total.text = "Grand Total";
+  total.text = "Total";
   auto memo = [&](const char* part, size_t i) -> const View* {
     const std::vector<View>* memos = Part(view, part);
-    return memos && i < memos->size() ? &(*memos)[i] : &plain;
+    if (memos && i < memos->size()) return &(*memos)[i];
+    const std::string_view name = part;
+    if (name == "rowtotalmemos" || name == "columntotalmemos")
+      return i == 0 ? &grand_total : &total;
+    return &plain;
   };
   const size_t row_stride = std::max<size_t>(R, 1) + 1;
   auto cell_memo = [&](size_t row_depth, size_t column_depth, size_t k) {
@@ -276,23 +300,41 @@ bool Engine::BuildCross(const Band& band, const View& view, Entry& e) {
   // The rows summed into every group of both axes.
   Axis rows(R), columns(C);
   std::map<std::pair<int, int>, std::vector<CellTotal>> totals;
-  if (DataSet* ds = view.dataset_name.empty() ? nullptr : datasets_.Find(view.dataset_name)) {
-    std::vector<Value> row_key(R), column_key(C), values(K);
+  std::vector<Value> row_key(R), column_key(C), values(K);
+  // Adds the row in row_key, column_key and values; false once the grid is
+  // as large as it may grow.
+  auto add_row = [&]() {
+    const std::vector<int> row_path = rows.Path(row_key, regional_);
+    const std::vector<int> column_path = columns.Path(column_key, regional_);
+    if (rows.size() * columns.size() > kMaxCrossCells) return false;
+    for (int r : row_path) {
+      for (int c : column_path) {
+        std::vector<CellTotal>& cell = totals[{r, c}];
+        cell.resize(K);
+        for (size_t k = 0; k < K; ++k) cell[k].Add(values[k], regional_);
+      }
+    }
+    return true;
+  };
+  if (scripted) {
+    // Missing values are null; values beyond the levels are left out.
+    auto take = [](const std::vector<Value>& from, std::vector<Value>& to) {
+      for (size_t i = 0; i < to.size(); ++i) to[i] = i < from.size() ? from[i] : Value();
+    };
+    for (const View::CrossValues& added : view.cross_values) {
+      take(added.rows, row_key);
+      take(added.columns, column_key);
+      take(added.cells, values);
+      if (!add_row()) break;
+    }
+  } else if (DataSet* ds =
+                 view.dataset_name.empty() ? nullptr : datasets_.Find(view.dataset_name)) {
     for (ds->First(); !ds->Eof(); ds->Next()) {
       for (size_t i = 0; i < R; ++i) row_key[i] = ds->FieldValue(row_fields[i]);
       for (size_t i = 0; i < C; ++i) column_key[i] = ds->FieldValue(column_fields[i]);
       for (size_t k = 0; k < K; ++k)
         values[k] = cell_fields[k].empty() ? Value() : ds->FieldValue(cell_fields[k]);
-      const std::vector<int> row_path = rows.Path(row_key, regional_);
-      const std::vector<int> column_path = columns.Path(column_key, regional_);
-      if (rows.size() * columns.size() > kMaxCrossCells) break;
-      for (int r : row_path) {
-        for (int c : column_path) {
-          std::vector<CellTotal>& cell = totals[{r, c}];
-          cell.resize(K);
-          for (size_t k = 0; k < K; ++k) cell[k].Add(values[k], regional_);
-        }
-      }
+      if (!add_row()) break;
     }
   }
   rows.Sort(Items(view, "rowsort"), regional_);
@@ -306,6 +348,7 @@ bool Engine::BuildCross(const Band& band, const View& view, Entry& e) {
   const bool show_column_total = Flag(view, "ShowColumnTotal", true);
   const bool plain_cells = Flag(view, "PlainCells", false);
   const bool auto_size = Flag(view, "AutoSize", true);
+  const bool repeat_headers = Flag(view, "RepeatHeaders", true);
   const double min_width = std::max(0.0, Number(view, "MinWidth", 0));
   const double max_width = std::max(min_width, Number(view, "MaxWidth", 200));
   const double add_width = std::max(0.0, Number(view, "AddWidth", 0));
@@ -559,7 +602,7 @@ bool Engine::BuildCross(const Band& band, const View& view, Entry& e) {
     RowBlock block;
     block.top = top;
     block.bottom = top + ys[row_count];
-    block.header_height = ys[header_rows];
+    block.header_height = repeat_headers ? ys[header_rows] : 0;
     block.break_after = p + 1 < parts.size();
     for (const GridCell& c : cells) {
       size_t col0 = c.col0, col1 = c.col1;
@@ -572,7 +615,7 @@ bool Engine::BuildCross(const Band& band, const View& view, Entry& e) {
       const double x = x_of(col0);
       Item item{view.name, Box{x, top + ys[c.row0], x_of(col1) - x, ys[c.row1] - ys[c.row0]},
                 c.frame, c.fill, TextItem{c.text, c.style, c.memo->clipped}};
-      if (c.row1 <= header_rows) {
+      if (repeat_headers && c.row1 <= header_rows) {
         Item header = item;
         header.box.y -= top;
         block.header.push_back(std::move(header));

@@ -11,6 +11,7 @@
 #include <sstream>
 
 #include "report/layout/layout.h"
+#include "report/script/script.h"
 #include "report/template/template_reader.h"
 #include "report/testing/fixed_width_measurer.h"
 #include "report/testing/memory_dataset.h"
@@ -88,6 +89,7 @@ class CrossTabTest : public ::testing::Test {
     model_ = ReadTemplate(xml);
     LayoutOptions options;
     options.now = DateTime{46000.5};
+    options.script = Script::Compile(model_);
     return LayOut(model_, datasets_, measurer_, options);
   }
   // The cross-tab's texts line by line (by top, then left), empty ones left out.
@@ -310,6 +312,35 @@ TEST_F(CrossTabTest, PropertyDataCutShortIsRefusedNamingTheObject) {
       [&] { ReadTemplate(ReportXml("<TfrxDBCrossView Name=\"X\" PropData=\"" + hex + "\"/>")); },
       ::testing::ThrowsMessage<TemplateError>(
           ::testing::HasSubstr("objeto \"X\" (TfrxDBCrossView), atributo \"PropData\"")));
+}
+
+// A cross-tab the script fills: each AddValue call is one row of values.
+TEST_F(CrossTabTest, ScriptFillsACrossViewWithAddValue) {
+  const std::string script =
+      "procedure XOnBeforePrint(Sender: TfrxComponent);&#13;&#10;var i: "
+      "Integer;&#13;&#10;begin&#13;&#10;"
+      "  for i := 1 to 4 do X.AddValue(['Q' + IntToStr((i + 1) div 2)], [2020 + i mod 2], [i * "
+      "10]);&#13;&#10;"
+      "  X.AddValue(['Q1'], [2020], [Null]);&#13;&#10;"
+      "end;&#13;&#10;begin&#13;&#10;end.";
+  // Q1: i = 1 (2021, 10), i = 2 (2020, 20); Q2: i = 3 (2021, 30), i = 4 (2020, 40).
+  const int64_t q1 = 10 + 20, q2 = 30 + 40, y2020 = 20 + 40, y2021 = 10 + 30;
+  std::string xml = ReportXml(
+      "<TfrxCrossView Name=\"X\" Left=\"0\" Top=\"0\" Width=\"200\" Height=\"20\" "
+      "OnBeforePrint=\"XOnBeforePrint\" ShowTitle=\"False\" PropData=\"" +
+      CrossPropData(Section("cellmemos", Memos(4)) +
+                    Section("cornermemos", Memo("") + Memo("") + Memo("") + Memo("Quarter")) +
+                    Section("rowtotalmemos", Memo("Sum")) +
+                    Section("columntotalmemos", Memo("All"))) +
+      "\"/>");
+  xml.replace(xml.find("<TfrxReport>"), 12, "<TfrxReport ScriptText.Text=\"" + script + "\">");
+  Document doc = Lay(xml);
+  ASSERT_EQ(doc.pages.size(), 1u);
+  EXPECT_THAT(Grid(doc.pages[0]), ElementsAre(Row{"Quarter", "2020", "2021", "All"},
+                                              Row{"Q1", "20", "10", std::to_string(q1)},
+                                              Row{"Q2", "40", "30", std::to_string(q2)},
+                                              Row{"Sum", std::to_string(y2020),
+                                                  std::to_string(y2021), std::to_string(q1 + q2)}));
 }
 
 }  // namespace

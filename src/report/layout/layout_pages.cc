@@ -321,7 +321,7 @@ void Engine::Emit(PlacedBand band) {
   // A part of a table too wide for the page ends inside the band: the band
   // breaks there even when it fits.
   const bool must_break = std::any_of(band.blocks.begin(), band.blocks.end(), [&](const RowBlock& block) {
-    return block.break_after && block.bottom < band.height - kEpsilon;
+    return block.break_after && block.bottom > kEpsilon && block.bottom < band.height - kEpsilon;
   });
   if (must_break && band.height <= free + kEpsilon) {
     SplitAndPlace(std::move(band));
@@ -409,7 +409,8 @@ void Engine::SplitAndPlace(PlacedBand band) {
 double Engine::BlockCut(const PlacedBand& band, double cut, bool at_top, const RowBlock*& continued) const {
   continued = nullptr;
   for (const RowBlock& block : band.blocks) {
-    if (block.break_after && block.bottom <= cut + kEpsilon && block.bottom < band.height - kEpsilon) {
+    if (block.break_after && block.bottom > kEpsilon && block.bottom <= cut + kEpsilon &&
+        block.bottom < band.height - kEpsilon) {
       return block.bottom;
     }
     if (block.top < cut - kEpsilon && block.bottom > cut + kEpsilon) {

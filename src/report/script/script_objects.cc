@@ -23,7 +23,7 @@ const Members kMembers[] = {
     {ObjectKind::kView, "",
      {"VISIBLE", "TEXT", "MEMO", "LINES", "LEFT", "TOP", "WIDTH", "HEIGHT", "FONT", "FRAME", "FILL", "COLOR",
       "HALIGN", "VALIGN", "DATAFIELD", "DATASETNAME", "FILELINK", "NAME", "PRINTABLE", "WORDWRAP",
-      "DISPLAYFORMAT", "PICTURE", "LOADFROMFILE", "HIDEZEROS", "ALLOWEXPRESSIONS"}},
+      "DISPLAYFORMAT", "PICTURE", "LOADFROMFILE", "HIDEZEROS", "ALLOWEXPRESSIONS", "ADDVALUE"}},
     {ObjectKind::kView, "FONT", {"STYLE", "COLOR", "SIZE", "NAME", "HEIGHT"}},
     {ObjectKind::kView, "FRAME", {"TYP", "COLOR", "WIDTH"}},
     {ObjectKind::kView, "FILL", {"BACKCOLOR"}},
@@ -46,6 +46,9 @@ const Members kMembers[] = {
     {ObjectKind::kField, "", {"VALUE", "ASSTRING", "ASINTEGER", "ASFLOAT", "ASCURRENCY", "ASDATETIME",
                               "ASBOOLEAN", "ISNULL"}},
 };
+
+// The values a script may add to one cross-tab in a pass.
+constexpr size_t kMaxCrossValues = 1000000;
 
 // Members that lead to a sub-object of the same object.
 const char* const kParts[] = {"FONT", "FRAME", "FILL", "MEMO", "LINES", "DISPLAYFORMAT", "PICTURE"};
@@ -195,6 +198,22 @@ SValue ViewMember(ScriptRun::State& st, const ObjectRef& ref, const std::string&
       if (memo.size() > kMaxText) CheckSize(Value(memo), line);
       return SValue{};
     }
+  }
+  if (part.empty() && member == "ADDVALUE" && arguments && arguments->size() == 3 && view->kind == ViewKind::kCross) {
+    // Cross.AddValue([row values], [column values], [cell values]).
+    View::CrossValues added;
+    std::vector<Value>* lists[] = {&added.rows, &added.columns, &added.cells};
+    for (size_t i = 0; i < 3; ++i) {
+      const SValue& argument = (*arguments)[i];
+      if (argument.array) {
+        for (const SValue& item : argument.array->items) lists[i]->push_back(ValueOf(item, line));
+      } else {
+        lists[i]->push_back(ValueOf(argument, line));
+      }
+    }
+    if (view->cross_values.size() >= kMaxCrossValues) RunFail(line, "demasiados valores en \"" + view->name + "\"");
+    view->cross_values.push_back(std::move(added));
+    return SValue{};
   }
   if (part.empty()) {
     if (IsPart(member) && !value) {

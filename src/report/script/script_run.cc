@@ -458,7 +458,22 @@ SValue Interpreter::EvalCall(const Expr& e) {
     SValue base = Eval(*callee.args[0]);
     if (!base.object) RunFail(e.line, "\"" + callee.name + "\" no es método de un objeto");
     std::vector<SValue> arguments;
-    for (size_t i = 1; i < e.args.size(); ++i) arguments.push_back(Eval(*e.args[i]));
+    for (size_t i = 1; i < e.args.size(); ++i) {
+      const Expr& argument = *e.args[i];
+      // "[a, b]" passed to a method is an open array of its values.
+      if (argument.kind == ExprKind::kSet) {
+        auto items = std::make_shared<ArrayData>();
+        for (size_t j = 0; j + 1 < argument.args.size(); j += 2) {
+          if (argument.args[j + 1]) RunFail(e.line, "un conjunto con intervalos solo se admite tras \"in\"");
+          items->items.push_back(Plain(EvalValue(*argument.args[j])));
+        }
+        SValue array;
+        array.array = std::move(items);
+        arguments.push_back(std::move(array));
+      } else {
+        arguments.push_back(Eval(argument));
+      }
+    }
     return CallMember(st_, *base.object, platform::AsciiUpper(callee.name), arguments, e.line);
   }
   RunFail(e.line, "la expresión no es una función");

@@ -16,6 +16,7 @@
 
 #include "report/base/display_format.h"
 #include "report/base/style.h"
+#include "report/base/value.h"
 
 namespace report {
 
@@ -118,8 +119,16 @@ struct View {
   const std::string* Attribute(const std::string& name) const;
 
   // Objects kept inside this one, in file order: a table's columns and
-  // rows (a row's cells are its own children), a chart's series.
+  // rows (a row's cells are its own children), a chart's series, a
+  // cross-tab's memos by part.
   std::vector<View> children;
+
+  // A cross-tab filled by the script (AddValue): one entry per call, in
+  // call order, with its row, column and cell values.
+  struct CrossValues {
+    std::vector<Value> rows, columns, cells;
+  };
+  std::vector<CrossValues> cross_values;
 };
 
 enum class BandKind {
