@@ -24,6 +24,13 @@ std::unique_ptr<TPelSettings> Settings;
 
 namespace {
 
+// The parameters named by a password that starts with "-" (see
+// platform::OptionsMadeFromPasswords): logged masked, name and value.
+platform::NameValueList& PasswordNamedParameters() {
+  static platform::NameValueList names;
+  return names;
+}
+
 void WriteResultLine() {
   const std::string line = std::to_string(ResultCode) + "\r\n";
   if (std::fwrite(line.data(), 1, line.size(), stdout) != line.size() || std::fflush(stdout) != 0) {
@@ -58,8 +65,9 @@ void LogLine(const std::string& text) {
   if (DM1) DM1->Log(text);
 }
 
-std::string ParameterLine(const std::string& name, const std::string& value) {
-  const bool secret = platform::AsciiLower(name).find("password") != std::string::npos;
+std::string ParameterLine(const std::string& name, const std::string& value, bool made_from_password) {
+  if (made_from_password) return "Parámetro:**** = ****";
+  const bool secret = platform::IsPasswordOption(name);
   return "Parámetro:" + name + " = " + (secret ? std::string("****") : value);
 }
 
@@ -68,6 +76,10 @@ void StartUp(const std::vector<std::string>& arguments) {
   Parameters = std::make_unique<platform::NameValueList>();
   ResultCode = 0;
   platform::ReadOptions(arguments, *Parameters);
+  PasswordNamedParameters() = platform::NameValueList();
+  for (const std::string& name : platform::OptionsMadeFromPasswords(arguments)) {
+    PasswordNamedParameters().SetValue(name, "1");
+  }
 
   DM1 = std::make_unique<TDM1>(*Parameters, arguments.at(0), State);
   TraceStatements(DM1->ZConnection);
@@ -94,7 +106,7 @@ void StartUp(const std::vector<std::string>& arguments) {
 
 void MainRun() {
   for (const platform::NameValueList::Entry& entry : Parameters->Entries()) {
-    DM1->Log(ParameterLine(entry.name, entry.value));
+    DM1->Log(ParameterLine(entry.name, entry.value, !PasswordNamedParameters().Value(entry.name).empty()));
   }
   DM1->Log("Iniciando impresión");
   DM1->Print(*Registry, *Settings);
@@ -104,6 +116,7 @@ void MainRun() {
 
 void ShutDown() noexcept {
   Parameters.reset();
+  PasswordNamedParameters() = platform::NameValueList();
   Registry.reset();
   Settings.reset();
   if (DM1) DM1->ZConnection.Disconnect();

@@ -56,8 +56,10 @@ void ShutDown() noexcept;
 void LogLine(const std::string& text);
 
 // The "Parámetro:" log line of one parameter. The value of a parameter whose
-// name contains "password" is masked: it is a secret.
-std::string ParameterLine(const std::string& name, const std::string& value);
+// name contains "password" is masked: it is a secret. A parameter made from
+// a password that starts with "-" (`made_from_password`) is masked whole,
+// its name being the secret.
+std::string ParameterLine(const std::string& name, const std::string& value, bool made_from_password = false);
 
 // Writes a description of a failure on standard error, ended by CR LF.
 void ReportError(const std::string& description) noexcept;

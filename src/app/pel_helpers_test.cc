@@ -31,6 +31,8 @@ TEST(PelHelpersTest, ParameterLinesMaskPasswords) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(PelHelpers::ParameterLine(c.name, c.value), c.line);
   }
+  // A parameter named by a password that starts with "-": its name is the secret.
+  EXPECT_EQ(PelHelpers::ParameterLine("s3cr3t", "-tipodoc", true), "Parámetro:**** = ****");
 }
 
 TEST(PelHelpersTest, ShutDownToleratesObjectsNeverCreated) {

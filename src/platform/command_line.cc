@@ -68,19 +68,42 @@ bool HasLogSwitch(const std::vector<std::string>& arguments) {
   return false;
 }
 
-void ReadOptions(const std::vector<std::string>& arguments, NameValueList& parameters) {
-  for (size_t i = 1; i < arguments.size(); ++i) {
-    const std::string& argument = arguments[i];
-    if (argument.empty() || argument[0] != '-') continue;
-    const std::string lowered = AsciiLower(argument);
-    if (lowered == "-log") continue;
-    std::string name;
-    for (char c : lowered) {
-      if (c != '-') name.push_back(c);
-    }
-    const std::string value = i + 1 < arguments.size() ? TrimControls(arguments[i + 1]) : "";
-    parameters.SetValue(name, value);
+namespace {
+
+// The option name an argument makes: A to Z lowered, every "-" removed.
+std::string OptionName(const std::string& argument) {
+  std::string name;
+  for (char c : AsciiLower(argument)) {
+    if (c != '-') name.push_back(c);
   }
+  return name;
+}
+
+bool IsOption(const std::string& argument) {
+  return !argument.empty() && argument[0] == '-' && AsciiLower(argument) != "-log";
+}
+
+}  // namespace
+
+void ReadOptions(const std::vector<std::string>& arguments, NameValueList& parameters) {
+  std::vector<std::pair<std::string, std::string>> options;
+  for (size_t i = 1; i < arguments.size(); ++i) {
+    if (!IsOption(arguments[i])) continue;
+    options.emplace_back(OptionName(arguments[i]), i + 1 < arguments.size() ? TrimControls(arguments[i + 1]) : "");
+  }
+  parameters.SetValues(options);
+}
+
+bool IsPasswordOption(std::string_view name) { return AsciiLower(name).find("password") != std::string::npos; }
+
+std::vector<std::string> OptionsMadeFromPasswords(const std::vector<std::string>& arguments) {
+  std::vector<std::string> names;
+  for (size_t i = 1; i + 1 < arguments.size(); ++i) {
+    if (IsOption(arguments[i]) && IsPasswordOption(OptionName(arguments[i])) && IsOption(arguments[i + 1])) {
+      names.push_back(OptionName(arguments[i + 1]));
+    }
+  }
+  return names;
 }
 
 }  // namespace platform

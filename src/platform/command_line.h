@@ -37,4 +37,13 @@ bool HasLogSwitch(const std::vector<std::string>& arguments);
 // Each pair is set in `parameters` by its rules (an empty value removes).
 void ReadOptions(const std::vector<std::string>& arguments, NameValueList& parameters);
 
+// True when an option of this name holds a password: its name contains
+// "password", letter case of A to Z ignored. Its value is a secret.
+bool IsPasswordOption(std::string_view name);
+
+// The names of the options that ReadOptions makes from the argument right
+// after a password option: a password that starts with "-" is read again as
+// an option, whose name is then the secret itself.
+std::vector<std::string> OptionsMadeFromPasswords(const std::vector<std::string>& arguments);
+
 }  // namespace platform

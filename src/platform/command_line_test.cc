@@ -20,6 +20,7 @@ TEST(CommandLineTest, OptionsFillTheParametersByTheGrammar) {
     std::vector<std::string> args;  // from argument 1 on
     const char* parameters;
     bool log;
+    std::vector<std::string> made_from_passwords = {};
   };
   const Case cases[] = {
       {{"-tipodoc", "ctFacturaVenta", "-empresa", "1", "-numerofactura", "120"},
@@ -42,6 +43,11 @@ TEST(CommandLineTest, OptionsFillTheParametersByTheGrammar) {
       {{"-", "x", "--", "y"}, "[=y]", false},
       {{"ctFacturaVenta", "1", "-tipodoc"}, "", false},
       {{"-copias", "3"}, "[copias=3]", false},
+      {{"-dbpassword", "-S3cr3t", "-tipodoc", "ctTicket"},
+       "[dbpassword=-S3cr3t][s3cr3t=-tipodoc][tipodoc=ctTicket]", false, {"s3cr3t"}},
+      {{"-AutoLoginPASSWORD", "--x-y", "1"}, "[autologinpassword=--x-y][xy=1]", false, {"xy"}},
+      {{"-x", "-password", "-log"}, "[x=-password][password=-log]", true},
+      {{"-dbpassword", "plain", "-a", "-b"}, "[dbpassword=plain][a=-b]", false},
   };
   for (const Case& c : cases) {
     std::vector<std::string> args{"/opt/pelprint/pelprint"};
@@ -51,7 +57,30 @@ TEST(CommandLineTest, OptionsFillTheParametersByTheGrammar) {
     ReadOptions(args, parameters);
     EXPECT_EQ(Dump(parameters), c.parameters);
     EXPECT_EQ(HasLogSwitch(args), c.log);
+    EXPECT_EQ(OptionsMadeFromPasswords(args), c.made_from_passwords);
   }
+}
+
+TEST(CommandLineTest, ManyOptionsAreReadInOnePass) {
+  // 40,000 options, every second one removed again by a blank value: the
+  // list ends with the other half in their order.
+  std::vector<std::string> args{"/opt/pelprint/pelprint"};
+  for (int i = 0; i < 40000; ++i) {
+    args.push_back("-o" + std::to_string(i));
+    args.push_back(std::to_string(i));
+  }
+  for (int i = 0; i < 40000; i += 2) {
+    args.push_back("-O" + std::to_string(i));
+    args.push_back(" ");
+  }
+  NameValueList parameters;
+  ReadOptions(args, parameters);
+  ASSERT_EQ(parameters.Count(), 20000u);
+  EXPECT_EQ(parameters.Entries().front().name, "o1");
+  EXPECT_EQ(parameters.Entries().back().name, "o39999");
+  EXPECT_EQ(parameters.Value("O20001"), "20001");
+  EXPECT_EQ(parameters.IndexOfName("o20001"), 10000);
+  EXPECT_EQ(parameters.Value("o20000"), "");
 }
 
 TEST(CommandLineTest, ArgvSkipsEmptyElementsAndReadsCp1252) {

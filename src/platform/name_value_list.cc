@@ -3,13 +3,21 @@
 #include "platform/text_case.h"
 
 namespace platform {
+namespace {
+
+// The entry a SetValue of `name` and a non-empty `value` makes: the text
+// name=value split at its first "=".
+NameValueList::Entry EntryOf(std::string_view name, std::string_view value) {
+  const size_t equals = name.find('=');
+  if (equals == std::string_view::npos) return {std::string(name), std::string(value)};
+  return {std::string(name.substr(0, equals)), std::string(name.substr(equals + 1)) + "=" + std::string(value)};
+}
+
+}  // namespace
 
 int NameValueList::IndexOfName(std::string_view name) const {
-  const std::string folded = FoldCase(name);
-  for (size_t i = 0; i < entries_.size(); ++i) {
-    if (FoldCase(entries_[i].name) == folded) return static_cast<int>(i);
-  }
-  return -1;
+  const auto found = index_.find(FoldCase(name));
+  return found == index_.end() ? -1 : static_cast<int>(found->second);
 }
 
 std::string NameValueList::Value(std::string_view name) const {
@@ -19,19 +27,55 @@ std::string NameValueList::Value(std::string_view name) const {
 
 void NameValueList::SetValue(std::string_view name, std::string_view value) {
   if (value.empty()) {
-    const int index = IndexOfName(name);
-    if (index >= 0) entries_.erase(entries_.begin() + index);
+    const auto found = index_.find(FoldCase(name));
+    if (found == index_.end()) return;
+    const size_t removed = found->second;
+    index_.erase(found);
+    entries_.erase(entries_.begin() + static_cast<std::ptrdiff_t>(removed));
+    for (auto& [folded, index] : index_) {
+      if (index > removed) --index;
+    }
     return;
   }
-  const std::string text = std::string(name) + "=" + std::string(value);
-  const size_t equals = text.find('=');
-  Entry entry{text.substr(0, equals), text.substr(equals + 1)};
-  const int index = IndexOfName(entry.name);
-  if (index >= 0) {
-    entries_[index] = std::move(entry);
-  } else {
+  Entry entry = EntryOf(name, value);
+  const auto [found, added] = index_.try_emplace(FoldCase(entry.name), entries_.size());
+  if (added) {
     entries_.push_back(std::move(entry));
+  } else {
+    entries_[found->second] = std::move(entry);
   }
+}
+
+void NameValueList::SetValues(const std::vector<std::pair<std::string, std::string>>& pairs) {
+  // Removed entries stay in place, marked, until the end: removing one at a
+  // time would move every entry after it each time.
+  std::vector<bool> removed(entries_.size(), false);
+  for (const auto& [name, value] : pairs) {
+    if (value.empty()) {
+      const auto found = index_.find(FoldCase(name));
+      if (found == index_.end()) continue;
+      removed[found->second] = true;
+      index_.erase(found);
+      continue;
+    }
+    Entry entry = EntryOf(name, value);
+    const auto [found, added] = index_.try_emplace(FoldCase(entry.name), entries_.size());
+    if (added) {
+      entries_.push_back(std::move(entry));
+      removed.push_back(false);
+    } else {
+      entries_[found->second] = std::move(entry);
+    }
+  }
+  size_t kept = 0;
+  for (size_t i = 0; i < entries_.size(); ++i) {
+    if (removed[i]) continue;
+    if (kept != i) entries_[kept] = std::move(entries_[i]);
+    ++kept;
+  }
+  entries_.resize(kept);
+  index_.clear();
+  for (size_t i = 0; i < entries_.size(); ++i) index_.emplace(FoldCase(entries_[i].name), i);
 }
 
 }  // namespace platform

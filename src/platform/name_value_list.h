@@ -2,6 +2,8 @@
 
 #include <string>
 #include <string_view>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace platform {
@@ -27,6 +29,9 @@ class NameValueList {
   // `name` + "=" + `value`, so a name holding "=" stores under the part
   // before it: SetValue("a=b", "x") stores name "a" with value "b=x".
   void SetValue(std::string_view name, std::string_view value);
+  // SetValue of each pair in order, in time linear in the pairs and the
+  // entries (a long command line of removals included).
+  void SetValues(const std::vector<std::pair<std::string, std::string>>& pairs);
   // Position of the entry named `name`, or -1.
   int IndexOfName(std::string_view name) const;
 
@@ -36,6 +41,8 @@ class NameValueList {
 
  private:
   std::vector<Entry> entries_;
+  // Each entry's position, under its name's FoldCase form.
+  std::unordered_map<std::string, size_t> index_;
 };
 
 }  // namespace platform
