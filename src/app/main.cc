@@ -8,8 +8,14 @@
 #include "app/pel_helpers.h"
 #include "platform/command_line.h"
 #include "platform/executable.h"
+#include "platform/process_start.h"
 
 int main(int argc, char** argv) {
+  // Before anything opens a file: a closed standard descriptor would be
+  // taken by that file (the database engine's lock file) and receive the
+  // result line.
+  platform::OpenClosedStandardDescriptors();
+  platform::UseUtf8CharacterTypes();
   int exit_code = 0;
   // The last-chance handler: an error that escapes start-up or the main run
   // is described on standard error, no result line is written and the exit

@@ -1,8 +1,12 @@
 // Runs the built program the way the suite does: a copy of the binary with
 // its INI file in a folder of its own, checked by standard output, exit code
 // and the exact bytes of the run log.
+#include <arpa/inet.h>
 #include <fcntl.h>
+#include <netinet/in.h>
 #include <spawn.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -114,6 +118,9 @@ TEST_F(RunTest, CommandLineCasesReachTheParameterLines) {
       {{"-log", "-cliente", "€Łx"}, {"Parámetro:cliente = €?x", "Parámetro:copias = 0"}},
       {{"-log", "-dbpassword", "s3cr3t", "-AutoLoginPassword", "other"},
        {"Parámetro:dbpassword = ****", "Parámetro:autologinpassword = ****", "Parámetro:copias = 0"}},
+      {{"-log", "-dbpassword", "-S3cr3t", "-tipodoc", "ctTicket"},
+       {"Parámetro:dbpassword = ****", "Parámetro:**** = ****", "Parámetro:tipodoc = ctTicket",
+        "Parámetro:copias = 0"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::PrintToString(c.args));
@@ -211,6 +218,177 @@ TEST_F(RunTest, PortThatIsNoIntegerIsReportedAndStartUpGoesOn) {
   EXPECT_GT(r.err.size(), std::string("'abc' no es un valor entero válido\r\n").size());
   EXPECT_THAT(p.LogLines(), ElementsAre("Leyendo configuración de la base de datos desde parametros",
                                         "Desconectando de la base de datos"));
+}
+
+TEST_F(RunTest, EmptyDatabaseNameNeverReachesTheClient) {
+  // A port that is no integer leaves the connection without a database
+  // name; the client would read "localhost/3055:" as a file in the working
+  // folder and attach it.
+  Installation p(TestDir());
+  const std::string cwd = p.dir() + "/cwd";
+  fs::create_directories(cwd + "/localhost");
+  fs::copy_file(*database_, cwd + "/localhost/3055:");
+  const RunResult r = p.Run({"-log", "-port", "abc", "-tipodoc", "ctTicket"}, {}, "", cwd);
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_EQ(r.out, "");
+  EXPECT_THAT(r.err, HasSubstr("no database name"));
+  EXPECT_THAT(p.LogBytes(), Not(HasSubstr("Conexi\xF3n establecida")));
+}
+
+TEST_F(RunTest, DatabaseNamesWithNonAsciiCharactersOpenWhateverTheLocale) {
+  Installation p(TestDir());
+  const std::string path = p.dir() + "/datos/compañía/base ñ.fdb";
+  fs::create_directories(fs::path(path).parent_path());
+  fs::copy_file(*database_, path);
+  const std::string ini = "[GENERAL]\r\ndbhost=\r\ndbname=" + path + "\r\ndbuser=SYSDBA\r\n";
+  struct Case {
+    std::string ini_bytes;
+    std::map<std::string, std::string> env;
+  };
+  const Case cases[] = {
+      {ini, {{"LC_ALL", "C"}, {"LANG", "C"}}},
+      {ini, {{"LC_ALL", ""}, {"LC_CTYPE", "POSIX"}, {"LANG", ""}}},
+      {ini, {{"LC_ALL", "es_ES.UTF-8"}}},
+      {platform::Utf8ToCp1252(ini), {{"LC_ALL", "C"}}},  // an INI file in Windows-1252
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.env));
+    p.WriteIni(c.ini_bytes);
+    const RunResult r = p.Run({"-log", "-tipodoc", "ctTicket"}, c.env);
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_EQ(r.out, "0\r\n");
+    EXPECT_THAT(p.LogLines(), ::testing::IsSupersetOf({"Database = " + path, std::string("Conexión establecida")}));
+  }
+}
+
+TEST_F(RunTest, DatabaseNameWithNonAsciiCharactersOpensOnTheServer) {
+  const std::optional<db::ConnectionParams> server = db::testing::ServerParams();
+  if (!server) GTEST_SKIP() << "PELPRINT_FB_SERVER_DB is not set";
+  // A copy of a test database beside the server's own, under a name with
+  // "ñ", handed to the server's user. Its tables belong to another user, so
+  // the run itself may fail after connecting: only the connection counts.
+  const fs::path folder = fs::path(server->database).parent_path() / "compañía";
+  const std::string path = (folder / "base ñ.fdb").string();
+  fs::create_directories(folder);
+  fs::copy_file(*database_, path, fs::copy_options::overwrite_existing);
+  ASSERT_EQ(::system(("chown -R firebird:firebird '" + folder.string() + "'").c_str()), 0);
+  Installation p(TestDir());
+  const RunResult r = p.Run({"-log", "-host", server->host, "-port", std::to_string(server->port), "-schema", path,
+                             "-user", server->user, "-tipodoc", "ctTicket"},
+                            {{"LC_ALL", "C"}, {"PELPRINT_USER_PASSWORD", server->password}});
+  fs::remove_all(folder);
+  EXPECT_THAT(p.LogLines(), ::testing::IsSupersetOf({"Database = " + path, std::string("Conexión establecida")}))
+      << r.err;
+}
+
+TEST_F(RunTest, ClosedStandardDescriptorsReceiveNoFile) {
+  // With standard output closed, the first file the engine keeps open would
+  // take descriptor 1 and receive the result line. The engine's lock files
+  // go to a folder of this test's own, and the run works on its own copy of
+  // the database, so every file it wrote can be checked afterwards.
+  Installation p(TestDir());
+  const std::string database = p.dir() + "/copia.fdb";
+  fs::copy_file(*database_, database);
+  const std::string locks = p.dir() + "/locks";
+  fs::create_directories(locks);
+  p.WriteIni("[GENERAL]\r\ndbhost=\r\ndbname=" + database + "\r\ndbuser=SYSDBA\r\n");
+  for (const std::vector<int>& closed : {std::vector<int>{1}, std::vector<int>{0, 1, 2}}) {
+    SCOPED_TRACE(::testing::PrintToString(closed));
+    std::vector<std::string> env_strings{"CUPS_SERVER=/nonexistent/pelprint-test.sock", "FIREBIRD_LOCK=" + locks};
+    for (char** e = environ; *e != nullptr; ++e) {
+      const std::string entry(*e);
+      if (entry.rfind("FIREBIRD", 0) != 0 && entry.rfind("CUPS_SERVER=", 0) != 0) env_strings.push_back(entry);
+    }
+    std::vector<char*> envp;
+    for (std::string& e : env_strings) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    const std::string exe = p.exe();
+    std::vector<std::string> args{exe, "-log", "-tipodoc", "ctTicket"};
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    for (int fd : closed) posix_spawn_file_actions_addclose(&actions, fd);
+    pid_t pid = -1;
+    ASSERT_EQ(posix_spawn(&pid, exe.c_str(), &actions, nullptr, argv.data(), envp.data()), 0);
+    posix_spawn_file_actions_destroy(&actions);
+    EXPECT_EQ(Wait(pid), 0);
+    EXPECT_THAT(p.LogLines(), ::testing::Contains("Conexión establecida"));
+    for (const fs::directory_entry& file : fs::recursive_directory_iterator(p.dir())) {
+      if (!file.is_regular_file()) continue;
+      SCOPED_TRACE(file.path().string());
+      EXPECT_THAT(ReadFile(file.path().string()), Not(StartsWith("0\r\n")));
+    }
+  }
+}
+
+// A print scheduler that accepts connections (the kernel completes them)
+// and never answers.
+class SilentScheduler {
+ public:
+  SilentScheduler() : fd_(::socket(AF_INET, SOCK_STREAM, 0)) {
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    EXPECT_EQ(::bind(fd_, reinterpret_cast<sockaddr*>(&address), length), 0);
+    EXPECT_EQ(::listen(fd_, 16), 0);
+    ::getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &length);
+    port_ = ntohs(address.sin_port);
+  }
+  ~SilentScheduler() { ::close(fd_); }
+  std::string server() const { return "127.0.0.1:" + std::to_string(port_); }
+
+ private:
+  int fd_;
+  int port_ = 0;
+};
+
+TEST_F(RunTest, SchedulerThatDoesNotAnswerIsLoggedAndTheRunGoesOn) {
+  SilentScheduler scheduler;
+  Installation p(TestDir());
+  p.WriteIni(EmbeddedIni());
+  const RunResult r =
+      p.Run({"-log", "-tipodoc", "ctTicket"}, {{"CUPS_SERVER", scheduler.server()}, {"PELPRINT_CUPS_TIMEOUT", "1"}});
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(r.out, "0\r\n");
+  const std::vector<std::string> lines = p.LogLines();
+  const auto count = std::find(lines.begin(), lines.end(), "Cantidad de impresoras detectadas : 0");
+  ASSERT_NE(count, lines.end());
+  ASSERT_NE(count, lines.begin());
+  EXPECT_EQ(*(count - 1), "El servidor de impresión 127.0.0.1 no respondió en 1 s: se continúa sin impresoras");
+}
+
+TEST_F(RunTest, ProfileFilesThatAreNoRegularFilesAreRefused) {
+  Installation p(TestDir());
+  const std::string fifo = p.dir() + "/tuberia.ini";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  struct Case {
+    bool ini_is_fifo;
+    std::vector<std::string> args;
+    std::string message;
+  };
+  const Case cases[] = {
+      {false, {"-profile", "/dev/zero"}, "El archivo de configuración /dev/zero no es un archivo regular"},
+      {false, {"-p", fifo}, "El archivo de configuración " + fifo + " no es un archivo regular"},
+      {true, {}, "El archivo de configuración " + p.dir() + "/pelprint.ini no es un archivo regular"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.message);
+    p.RemoveIni();
+    if (c.ini_is_fifo) {
+      ASSERT_EQ(::mkfifo((p.dir() + "/pelprint.ini").c_str(), 0600), 0);
+    } else {
+      p.WriteIni(EmbeddedIni());
+    }
+    std::vector<std::string> args{"-tipodoc", "ctTicket"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const RunResult r = p.Run(args);
+    EXPECT_EQ(r.exit_code, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_THAT(r.err, HasSubstr(c.message));
+  }
 }
 
 TEST_F(RunTest, NoIniFileReadsTheParameters) {

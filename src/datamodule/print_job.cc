@@ -74,6 +74,7 @@ void TDM1::Print(TPelRegistry& registry, TPelSettings& settings) {
   const int type = DocumentType();
   Log("Tipo de documento " + parameters_.Value("tipodoc") + " = " + std::to_string(type));
 
+  if (!printers.SchedulerProblem().empty()) Log(printers.SchedulerProblem());
   Log("Cantidad de impresoras detectadas : " + std::to_string(printers.Printers().size()));
   for (size_t i = 0; i < printers.Printers().size(); ++i) {
     Log("Impresora Nº" + std::to_string(i + 1) + ": " + printers.Printers()[i]);

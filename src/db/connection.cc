@@ -121,6 +121,9 @@ void Connection::Connect() {
     throw Error("unsupported database protocol \"" + params_.protocol +
                 "\" (expected firebird, firebird-1.5 or firebird-3.0)");
   }
+  // With no name the client would still attach something: "host/port:"
+  // reads as a relative file path in the working folder.
+  if (params_.database.empty()) throw Error("no database name: there is nothing to connect to");
   if (params_.host.empty()) PrepareSharedEmbeddedEngine();
   Firebird::IMaster* master = Master();
   ThrowingStatus status;

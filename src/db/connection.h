@@ -56,7 +56,8 @@ class Connection {
 
   // Attaches with the current params. Throws Error with the client's message
   // (one line, UTF-8; never the password), or for a protocol other than
-  // "firebird", "firebird-1.5" and "firebird-3.0". Connecting a connected
+  // "firebird", "firebird-1.5" and "firebird-3.0", or for an empty database
+  // name (before the client sees it). Connecting a connected
   // connection does nothing. A server connection always sends its user and
   // password, even empty (the client would take ISC_USER/ISC_PASSWORD from
   // the environment otherwise).

@@ -1,6 +1,7 @@
 #include "platform/ini_file.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -123,22 +124,43 @@ std::string Utf8ToUtf16Le(std::string_view utf8) {
 IniFile IniFile::Empty() { return IniFile(); }
 
 std::optional<IniFile> IniFile::Load(const std::string& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  // O_NONBLOCK: opening a pipe without a writer would wait for one.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
   if (fd < 0) {
     if (errno == ENOENT || errno == ENOTDIR) return std::nullopt;
     return Empty();
   }
+  struct stat info {};
+  if (::fstat(fd, &info) != 0) {
+    ::close(fd);
+    return Empty();
+  }
+  if (S_ISDIR(info.st_mode)) {  // a folder: nothing readable
+    ::close(fd);
+    return Empty();
+  }
+  if (!S_ISREG(info.st_mode)) {
+    ::close(fd);
+    throw IniFileRefused("El archivo de configuración " + path + " no es un archivo regular");
+  }
+  const auto too_large = [&] {
+    ::close(fd);
+    return IniFileRefused("El archivo de configuración " + path + " supera el tamaño máximo de " +
+                          std::to_string(kMaxFileSize / 1024) + " KiB");
+  };
+  if (static_cast<uint64_t>(info.st_size) > kMaxFileSize) throw too_large();
   std::string bytes;
   char buffer[65536];
   while (true) {
     const ssize_t n = ::read(fd, buffer, sizeof buffer);
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {  // a folder, an I/O error: nothing readable
+    if (n < 0) {  // an I/O error: nothing readable
       ::close(fd);
       return Empty();
     }
     if (n == 0) break;
     bytes.append(buffer, static_cast<size_t>(n));
+    if (bytes.size() > kMaxFileSize) throw too_large();  // it grew while read
   }
   ::close(fd);
   return Parse(bytes);

@@ -1,10 +1,20 @@
 #pragma once
 
+#include <cstddef>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 namespace platform {
+
+// A path that names something other than a profile file: a device, a pipe,
+// a socket, or a file larger than IniFile::kMaxFileSize. The message names
+// the path and says which.
+class IniFileRefused : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
 
 // A profile (INI) file read with the semantics of the original platform's
 // profile reader:
@@ -20,8 +30,13 @@ namespace platform {
 // Texts in and out are UTF-8.
 class IniFile {
  public:
+  // Far above any real profile file.
+  static constexpr size_t kMaxFileSize = 1024 * 1024;
+
   // Missing file (or folder): nullopt. A file that exists but cannot be read
-  // (no permission, a folder) reads as an empty file.
+  // (no permission, a folder) reads as an empty file. Only regular files (or
+  // links to them) of at most kMaxFileSize bytes are read: anything else
+  // throws IniFileRefused, without waiting on a pipe or reading a device.
   static std::optional<IniFile> Load(const std::string& path);
   static IniFile Empty();
 

@@ -13,6 +13,7 @@ namespace platform {
 namespace {
 
 namespace fs = std::filesystem;
+using ::testing::AllOf;
 using ::testing::HasSubstr;
 using ::testing::ThrowsMessage;
 
@@ -144,6 +145,39 @@ TEST_F(IniFileTest, MissingUnreadableAndBinaryFiles) {
     const std::optional<IniFile> locked = IniFile::Load(path);
     ASSERT_TRUE(locked.has_value());
     EXPECT_EQ(locked->Read("GENERAL", "dbhost"), std::nullopt);
+  }
+}
+
+TEST_F(IniFileTest, OnlyRegularFilesUpToTheLimitAreRead) {
+  const std::string fifo = (dir_ / "pipe.ini").string();
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const std::string link = (dir_ / "link.ini").string();
+  fs::create_symlink(WriteFile("[GENERAL]\ndbhost=enlazado\n", "target.ini"), link);
+  std::string at_limit = "[GENERAL]\ndbhost=grande\n;";
+  at_limit.resize(IniFile::kMaxFileSize, 'x');
+  struct Case {
+    std::string path;
+    const char* refusal;  // nullptr: read
+    const char* dbhost;
+  };
+  const Case cases[] = {
+      {"/dev/zero", "no es un archivo regular", nullptr},
+      {"/dev/null", "no es un archivo regular", nullptr},
+      {fifo, "no es un archivo regular", nullptr},  // no writer: would wait for ever
+      {WriteFile(at_limit + "x", "over.ini"), "supera el tamaño máximo de 1024 KiB", nullptr},
+      {WriteFile(at_limit, "limit.ini"), nullptr, "grande"},
+      {link, nullptr, "enlazado"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    if (c.refusal != nullptr) {
+      EXPECT_THAT([&] { IniFile::Load(c.path); },
+                  ThrowsMessage<IniFileRefused>(AllOf(HasSubstr(c.path), HasSubstr(c.refusal))));
+    } else {
+      const std::optional<IniFile> ini = IniFile::Load(c.path);
+      ASSERT_TRUE(ini.has_value());
+      EXPECT_EQ(ini->Read("GENERAL", "dbhost"), c.dbhost);
+    }
   }
 }
 

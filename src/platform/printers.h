@@ -1,23 +1,33 @@
 #pragma once
 
+#include <chrono>
 #include <string>
 #include <vector>
 
 namespace platform {
 
+// How long reading the printer list may wait for the CUPS scheduler, all
+// its requests together: PELPRINT_CUPS_TIMEOUT in seconds (a decimal number
+// such as "0.5"), 5 seconds when unset or not a number above 0.
+std::chrono::milliseconds SchedulerWaitBound();
+
 // The printers of the machine: the CUPS destinations (queues) in the order
 // CUPS lists them, and the process's current printer.
 //
 // With no CUPS scheduler reachable there are no printers: the list is
-// empty, the index is -1, and nothing fails or waits.
+// empty, the index is -1, and nothing fails or waits. A scheduler that
+// accepts the connection but does not answer within the bound is taken as
+// none, and SchedulerProblem() says so.
 class PrinterList {
  public:
   PrinterList() = default;  // no printers
   PrinterList(std::vector<std::string> printers, int printer_index);
 
-  // Reads the queues from CUPS now. The current printer starts as CUPS's
+  // Reads the queues from CUPS now, waiting at most `bound` in all
+  // (SchedulerWaitBound() by default). The current printer starts as CUPS's
   // default destination (-1 when there is none).
   static PrinterList FromCups();
+  static PrinterList FromCups(std::chrono::milliseconds bound);
   // The process-wide list, read from CUPS on first use.
   static PrinterList& Global();
 
@@ -29,11 +39,14 @@ class PrinterList {
   void SetPrinterIndex(int index);
   // The index of CUPS's default destination when the list was read (-1: none).
   int DefaultIndex() const { return default_index_; }
+  // The log line of a scheduler that did not answer in time; "" otherwise.
+  const std::string& SchedulerProblem() const { return scheduler_problem_; }
 
  private:
   std::vector<std::string> printers_;
   int printer_index_ = -1;
   int default_index_ = -1;
+  std::string scheduler_problem_;
 };
 
 }  // namespace platform
