@@ -16,7 +16,13 @@ function(pel_add_test)
   if(T_LABELS)
     list(GET T_LABELS 0 label)
   endif()
+  # The sanitizer build looks for leaks too, except in the Firebird client's
+  # libraries (scripts/lsan.supp); the programs the tests start inherit it.
+  set(environment)
+  if(PELPRINT_SANITIZE)
+    set(environment ENVIRONMENT "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/scripts/lsan.supp:print_suppressions=0")
+  endif()
   gtest_discover_tests(${T_NAME}
     DISCOVERY_TIMEOUT 60
-    PROPERTIES LABELS ${label} TIMEOUT 300)
+    PROPERTIES LABELS ${label} TIMEOUT 300 ${environment})
 endfunction()

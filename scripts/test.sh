@@ -50,8 +50,9 @@ run_ctest() {
 }
 
 run_ctest release --test-dir build
-# The embedded engine's own allocations make LeakSanitizer fail at exit.
-ASAN_OPTIONS=detect_leaks=0:abort_on_error=0 UBSAN_OPTIONS=print_stacktrace=1 \
+# LeakSanitizer is on: the tests' environment names its suppressions
+# (scripts/lsan.supp, the Firebird client's libraries only).
+ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 UBSAN_OPTIONS=print_stacktrace=1 \
   run_ctest asan --test-dir build-asan
 
 if [ $have_fuzz = 1 ]; then
