@@ -13,6 +13,7 @@
 #include <variant>
 #include <vector>
 
+#include "report/base/chart.h"
 #include "report/base/rich_text.h"
 #include "report/base/style.h"
 
@@ -74,6 +75,34 @@ struct CheckBoxItem {
   CheckBoxStyle style;
 };
 
+// A chart drawn inside the item's box. `series` pairs with style.series:
+// the points each series shows, in the order they print.
+struct ChartPoint {
+  std::string label;  // category (or x value) text
+  double value = 0;
+  double x = 0;       // with numeric_x: where the point sits on the x axis
+  std::string mark;   // the text beside the point when its series shows marks
+};
+
+struct ChartSeriesData {
+  std::vector<ChartPoint> points;
+  bool numeric_x = false;  // points placed by `x` (XType xtNumber) instead of in turn
+};
+
+// An axis' range and the values labelled along it, with their texts.
+struct ChartScale {
+  double minimum = 0, maximum = 1;
+  std::vector<std::pair<double, std::string>> ticks;
+};
+
+struct ChartItem {
+  ChartStyle style;
+  std::vector<ChartSeriesData> series;
+  ChartScale values;       // the value axis (charts with axes)
+  bool numeric_x = false;  // lines, areas and points placed along `x_values`
+  ChartScale x_values;
+};
+
 // The seam for object kinds painted by later stages (rich text, charts,
 // cross-tabs): `class_name` says what it is,
 // `text` is the evaluated content (barcode data, check state...) and
@@ -89,7 +118,7 @@ struct RectItem {};
 
 using ItemContent =
     std::variant<RectItem, TextItem, LineItem, ShapeItem, PictureItem, CustomItem, BarcodeItem, CheckBoxItem,
-                 RichTextItem>;
+                 RichTextItem, ChartItem>;
 
 struct Item {
   std::string name;  // the template object's name, for diagnostics and tests

@@ -281,6 +281,8 @@ bool Engine::BuildEntry(const Band& band, const View& view, Entry& e) {
       return BuildRich(band, view, e);
     case ViewKind::kCross:
       return BuildCross(band, view, e);
+    case ViewKind::kChart:
+      return BuildChart(view, e);
     case ViewKind::kSubreport: {
       double height = 0;
       LayOutSubreport(view, e.sub_items, height);

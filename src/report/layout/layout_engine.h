@@ -275,6 +275,8 @@ class Engine : public ScriptHost {
   bool BuildTable(const Band& band, const View& table, Entry& e);  // layout_table.cc
   bool BuildRich(const Band& band, const View& view, Entry& e);     // layout_rich.cc
   bool BuildCross(const Band& band, const View& view, Entry& e);    // layout_cross.cc
+  bool BuildChart(const View& view, Entry& e);                        // layout_chart.cc
+  void ScaleAxes(ChartItem& chart) const;
   void ExpandRichParagraph(const View& view, RichParagraph& paragraph);
   static void ShiftBelowGrown(std::vector<Entry>& entries);
   PlacedBand Assemble(const Band& band, std::vector<Entry>& entries);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "report/paint/barcode_painter.h"
+#include "report/paint/chart_painter.h"
 #include "report/paint/check_box_painter.h"
 #include "report/paint/picture_decoder.h"
 #include "report/paint/rich_text_paint.h"
@@ -365,6 +366,8 @@ void PagePainter::PaintItem(cairo_t* cr, const Item& item) {
     PaintCheckBox(cr, item.box, *check_box);
   } else if (const auto* rich = std::get_if<RichTextItem>(&item.content)) {
     PaintRichParagraph(cr, text_, item.box, rich->paragraph);
+  } else if (const auto* chart = std::get_if<ChartItem>(&item.content)) {
+    PaintChart(cr, item, *chart, text_);
   } else if (const auto* custom = std::get_if<CustomItem>(&item.content)) {
     const auto& painters = options_.custom_painters;
     if (auto it = painters.find(custom->class_name); it != painters.end()) {

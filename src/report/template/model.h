@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "report/base/chart.h"
 #include "report/base/display_format.h"
 #include "report/base/style.h"
 #include "report/base/value.h"
@@ -106,6 +107,10 @@ struct View {
   // Barcodes and check boxes.
   BarcodeStyle barcode;
   CheckBoxStyle check_box;
+
+  // Charts: the look from the chart's PropData; the series' data sources
+  // are its TfrxSeriesItem children.
+  ChartStyle chart;
 
   // Subreports: the name of the page laid out inside this view.
   std::string subreport_page;

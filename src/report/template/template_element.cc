@@ -98,7 +98,10 @@ Color Element::ColorValue(std::string_view key, Color fallback) const {
     Bad(key, *v, "no es un color");
   }
   if (n < INT32_MIN || n > UINT32_MAX) Bad(key, *v, "no es un color");
-  uint32_t c = static_cast<uint32_t>(n);
+  return DelphiColor(static_cast<uint32_t>(n));
+}
+
+Color DelphiColor(uint32_t c) {
   if (c == 0x1FFFFFFF || c == 0x20000000) return Color::None();
   if ((c & 0xFF000000) == 0xFF000000 || (c & 0xFF000000) == 0x80000000) {
     uint32_t index = c & 0xFF;

@@ -4,6 +4,7 @@
 // readers the model is built with. Part of the template reader.
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <pugixml.hpp>
 #include <string>
@@ -24,6 +25,10 @@ constexpr double kMaxCoordinate = 1e6;
 // "-3,68E-6"), blanks around it allowed; nullopt for anything else,
 // infinities included.
 std::optional<double> ParseNumber(std::string_view text);
+
+// A Delphi TColor (0x00BBGGRR) as a colour: clNone and clDefault are
+// transparent, 0xFF0000nn and 0x800000nn are system colours.
+Color DelphiColor(uint32_t color);
 
 // One element's attributes, decoded to UTF-8, with typed readers. An
 // attribute that is missing gives the reader's fallback; one that is

@@ -8,6 +8,7 @@
 
 #include "platform/codepage.h"
 #include "report/template/template_cross.h"
+#include "report/template/template_chart.h"
 #include "report/template/template_element.h"
 #include "report/template/template_parts.h"
 #include "report/template/template_merge.h"
@@ -314,6 +315,7 @@ class Reader {
     if (view.kind == ViewKind::kBarcode || view.kind == ViewKind::kBarcode2D) ReadBarcode(e, view);
     if (view.kind == ViewKind::kCheckBox) ReadCheckBox(e, view);
     if (view.kind == ViewKind::kGradient) ReadGradient(e, view);
+    if (view.kind == ViewKind::kChart) view.chart = reader::ReadChart(e);
     view.subreport_page = e.Text("Page");
     view.print_on_parent = e.Bool("PrintOnParent", false);
     view.attributes = std::move(e.attributes());
