@@ -27,6 +27,7 @@ PageTree BuildTree(const ReportModel& model, const Page& page) {
     if (!slot) slot = &band;
   };
   for (const Band& band : page.bands) {
+    if (band.vertical) continue;
     switch (band.kind) {
       case BandKind::kReportTitle: first(tree.title, band); break;
       case BandKind::kReportSummary: first(tree.summary, band); break;
@@ -85,6 +86,7 @@ PageTree BuildTree(const ReportModel& model, const Page& page) {
   tree.page_views->kind = BandKind::kOverlay;
   tree.page_views->name = page.name;
   tree.page_views->views = page.views;
+  CollectVerticalBands(page, tree);
   return tree;
 }
 

@@ -210,18 +210,22 @@ PlacedBand Engine::BuildBand(const Band& band) {
   building_ = &band;
   std::vector<Entry> entries;
   entries.reserve(band.views.size());
-  for (const View& view : band.views) {
+  auto add = [&](const View& view, double dx) {
     if (Scripted()) script_->Fire(view, ScriptEvent::kBeforePrint);
-    if (!view.visible || !view.printable) continue;
+    if (!view.visible || !view.printable) return;
     Entry e;
     e.view = &view;
     e.top = view.top;
     e.height = view.height;
+    e.dx = dx;
     e.item.name = view.name;
     e.item.frame = view.frame;
     e.item.fill = view.fill;
-    if (!BuildEntry(band, view, e)) continue;
+    if (!BuildEntry(band, view, e)) return;
     entries.push_back(std::move(e));
+  };
+  if (!BuildVerticalCells(band, add)) {
+    for (const View& view : band.views) add(view, 0);
   }
   ShiftBelowGrown(entries);
   PlacedBand out = Assemble(band, entries);
@@ -389,7 +393,7 @@ void Engine::ShiftBelowGrown(std::vector<Entry>& entries) {
       const double growth = (a.top + a.height) - design_bottom;
       if (growth <= 0.001 || design_bottom > v.view->top + 0.01) continue;
       if (v.view->shift_mode == ShiftMode::kWhenOverlapped &&
-          !Overlaps(a.view->left, a.view->width, v.view->left, v.view->width)) {
+          !Overlaps(a.view->left + a.dx, a.view->width, v.view->left + v.dx, v.view->width)) {
         continue;
       }
       shift = std::max(shift, growth);
@@ -428,19 +432,19 @@ PlacedBand Engine::Assemble(const Band& band, std::vector<Entry>& entries) {
   for (Entry& e : entries) {
     if (e.max_height) e.height = std::max(e.height, height - e.top);
     for (Item& item : e.sub_items) {
-      ShiftItem(item, e.view->left, e.top);
+      ShiftItem(item, e.view->left + e.dx, e.top);
       out.items.push_back(std::move(item));
     }
     for (RowBlock& block : e.blocks) {
-      block.left += e.view->left;
-      block.right += e.view->left;
+      block.left += e.view->left + e.dx;
+      block.right += e.view->left + e.dx;
       block.top += e.top;
       block.bottom += e.top;
       for (double& end : block.row_ends) end += e.top;
-      for (Item& item : block.header) ShiftItem(item, e.view->left, 0);
+      for (Item& item : block.header) ShiftItem(item, e.view->left + e.dx, 0);
       out.blocks.push_back(std::move(block));
     }
-    e.item.box = Box{e.view->left, e.top, e.view->width, e.height};
+    e.item.box = Box{e.view->left + e.dx, e.top, e.view->width, e.height};
     if (e.view->suppress_repeated && std::holds_alternative<TextItem>(e.item.content)) {
       RepeatedText repeated{e.view, e.suppressed ? e.suppressed_text : std::get<TextItem>(e.item.content).text,
                             e.suppressed, {}};
@@ -455,6 +459,8 @@ PlacedBand Engine::Assemble(const Band& band, std::vector<Entry>& entries) {
       const double dy = e.top - e.view->top;
       line->y1 += dy;
       line->y2 += dy;
+      line->x1 += e.dx;
+      line->x2 += e.dx;
     }
     out.items.push_back(std::move(e.item));
   }

@@ -135,6 +135,7 @@ void Engine::PrintReportPage(const PageTree& tree) {
   const size_t previous_items = continue_previous ? CurrentPage().items.size() : 0;
   const double previous_y = y_, previous_room = footer_room_;
   tree_ = &tree;
+  BeginVertical(tree);
   const size_t first_page = PageCount() - (continue_previous ? 1 : 0);
   const int rows_before = rows_printed_;
   bool has_data = false;
@@ -157,7 +158,7 @@ void Engine::PrintReportPage(const PageTree& tree) {
     // The script builds this page's body itself with Engine.ShowBand.
     script_->Fire(*tree.page, ScriptEvent::kManualBuild);
   } else {
-    for (const auto& root : tree.roots) PrintDataNode(*root);
+    PrintBody(tree);
   }
   FlushColumns();
   if (tree.summary) PlaceBandAndChildren(*tree.summary);

@@ -61,6 +61,16 @@ struct BandInfo {
   int group = -1;            // index in node->groups for group bands
 };
 
+// A page's vertical bands: the data band printing one column per record,
+// its header and footer columns, and their own objects moved into the
+// horizontal band each stands in (by that band, in its coordinates).
+struct VerticalBands {
+  const Band* data = nullptr;
+  const Band* header = nullptr;
+  const Band* footer = nullptr;
+  std::unordered_map<const Band*, std::vector<View>> joined;
+};
+
 // The bands of one report page sorted into their places.
 struct PageTree {
   const Page* page = nullptr;
@@ -76,6 +86,7 @@ struct PageTree {
   // The objects placed directly on the page, as one band printed on every
   // page when the page is finished (so page totals and numbers are known).
   std::unique_ptr<Band> page_views;
+  VerticalBands vertical;
 };
 
 // Compiled expressions, shared by both passes so that aggregate references
@@ -242,6 +253,15 @@ class Engine : public ScriptHost {
   void CloseGroup(const DataNode& node, size_t index);
   void FlushColumns();
 
+  // Vertical bands (layout_vertical.cc).
+  void BeginVertical(const PageTree& tree);
+  void PrintBody(const PageTree& tree);
+  template <typename Next>
+  void EachVerticalRecord(const Band& data, Next next);
+  // Adds the objects of `band` with their x offsets as the vertical bands
+  // repeat and move them; false when the page has no vertical data band.
+  bool BuildVerticalCells(const Band& band, const std::function<void(const View&, double)>& add);
+
   // Keep rules.
   struct Checkpoint {
     size_t page = 0;
@@ -353,6 +373,10 @@ class Engine : public ScriptHost {
   int column_cells_wanted_ = 0;
   double column_cell_width_ = 0;
   int rows_printed_ = 0;
+  // The records of the vertical data band printed on the current page.
+  size_t vertical_first_ = 0, vertical_count_ = 0;
+  size_t vertical_records_ = 0, vertical_per_page_ = 0;
+  bool vertical_last_ = true;  // the last of them is the band's last record
   const Band* uncounted_row_ = nullptr;  // the data band whose row counts when it is placed
   std::vector<PageRow> page_rows_;       // the rows in the current page's totals
 
@@ -385,6 +409,7 @@ class Engine : public ScriptHost {
 };
 
 PageTree BuildTree(const ReportModel& model, const Page& page);
+void CollectVerticalBands(const Page& page, PageTree& tree);
 // Moves an item (and a line's end points) by (dx, dy).
 void ShiftItem(Item& item, double dx, double dy);
 

@@ -15,6 +15,7 @@ struct Engine::Entry {
   const View* view = nullptr;
   Item item;
   double top = 0, height = 0;  // after stretching and shifting
+  double dx = 0;               // moved right of the view's place (vertical band columns)
   bool emit = true;
   bool max_height = false;
   // Content laid out by the view itself (a subreport's bands, a table's

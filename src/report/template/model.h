@@ -171,6 +171,7 @@ struct Band {
   std::vector<View> views;  // in design order
 
   std::string child;        // Child: the name of the child band printed after this one
+  bool vertical = false;    // Vertical: a column across the page instead of a row down it
   bool stretched = false;
   bool allow_split = false;
   bool keep_child = false;

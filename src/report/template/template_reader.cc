@@ -250,6 +250,7 @@ class Reader {
     band.frame = ReadFrame(e, "Frame.");
     band.fill = ReadFill(e, "");
     band.child = e.Text("Child");
+    band.vertical = e.Bool("Vertical", false);
     band.stretched = e.Bool("Stretched", false);
     band.allow_split = e.Bool("AllowSplit", false);
     band.keep_child = e.Bool("KeepChild", false);
