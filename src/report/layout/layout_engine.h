@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -63,12 +64,15 @@ struct BandInfo {
 
 // A page's vertical bands: the data band printing one column per record,
 // its header and footer columns, and their own objects moved into the
-// horizontal band each stands in (by that band, in its coordinates).
+// horizontal band each stands in (by that band, in its coordinates). Tables
+// of horizontal bands that stand partly in the data column print as the
+// parts in and beside it, which join their band too.
 struct VerticalBands {
   const Band* data = nullptr;
   const Band* header = nullptr;
   const Band* footer = nullptr;
   std::unordered_map<const Band*, std::vector<View>> joined;
+  std::unordered_set<const View*> split;  // tables printed as their parts
 };
 
 // The bands of one report page sorted into their places.

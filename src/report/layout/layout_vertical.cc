@@ -17,6 +17,50 @@ namespace {
 
 bool Inside(double x, const Band* band) { return band && x >= band->left && x < band->left + band->width; }
 
+// A table of a horizontal band whose columns stand partly in the data
+// column is cut into the tables of its columns before, inside and after
+// it, so that its columns inside repeat per record as any object there.
+// The parts are added to `parts`; false when the table is not cut.
+bool SplitTable(const Band& band, const View& table, const Band& data, std::vector<View>& parts) {
+  std::vector<const View*> columns, rows;
+  for (const View& child : table.children) {
+    if (child.class_name == "TfrxTableColumn") columns.push_back(&child);
+    else if (child.class_name == "TfrxTableRow") rows.push_back(&child);
+  }
+  if (columns.size() < 2) return false;
+  std::vector<int> part(columns.size());
+  std::vector<double> x(columns.size() + 1, band.left + table.left);
+  for (size_t c = 0; c < columns.size(); ++c) {
+    x[c + 1] = x[c] + std::max(0.0, columns[c]->width);
+    const double middle = (x[c] + x[c + 1]) / 2;
+    part[c] = middle < data.left ? 0 : middle < data.left + data.width ? 1 : 2;
+  }
+  if (part.front() == part.back()) return false;
+  for (int p = 0; p < 3; ++p) {
+    size_t first = columns.size(), last = 0;
+    for (size_t c = 0; c < columns.size(); ++c) {
+      if (part[c] != p) continue;
+      first = std::min(first, c);
+      last = c;
+    }
+    if (first == columns.size()) continue;
+    View piece = table;
+    piece.name = table.name;
+    piece.left = x[first] - band.left;
+    piece.width = x[last + 1] - x[first];
+    piece.children.clear();
+    for (size_t c = first; c <= last; ++c) piece.children.push_back(*columns[c]);
+    for (const View* row : rows) {
+      View cut = *row;
+      cut.children.clear();
+      for (size_t c = first; c <= last && c < row->children.size(); ++c) cut.children.push_back(row->children[c]);
+      piece.children.push_back(std::move(cut));
+    }
+    parts.push_back(std::move(piece));
+  }
+  return true;
+}
+
 }  // namespace
 
 // The vertical bands sit beside the page's horizontal bands in the design;
@@ -43,6 +87,12 @@ void CollectVerticalBands(const Page& page, PageTree& tree) {
         v.joined[&band].push_back(std::move(copy));
         break;
       }
+    }
+  }
+  for (const Band& band : page.bands) {
+    if (band.vertical) continue;
+    for (const View& view : band.views) {
+      if (view.kind == ViewKind::kTable && SplitTable(band, view, *v.data, v.joined[&band])) v.split.insert(&view);
     }
   }
 }
@@ -106,7 +156,9 @@ bool Engine::BuildVerticalCells(const Band& band, const std::function<void(const
   const VerticalBands& v = tree_->vertical;
   const Band& data = *v.data;
   std::vector<const View*> views;
-  for (const View& view : band.views) views.push_back(&view);
+  for (const View& view : band.views) {
+    if (!v.split.count(&view)) views.push_back(&view);
+  }
   if (auto joined = v.joined.find(&band); joined != v.joined.end()) {
     for (const View& view : joined->second) views.push_back(&view);
   }

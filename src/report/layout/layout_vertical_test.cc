@@ -135,5 +135,29 @@ TEST_F(LayoutVerticalTest, ObjectsOfTheVerticalBandJoinTheRowAtTheirHeight) {
                           Pair("CAna", 60), Pair("CEva", 140)));
 }
 
+// A table whose first column stands in the header column and whose second
+// stands in the data column: its second column repeats per record.
+TEST_F(LayoutVerticalTest, ATablesColumnsInTheDataColumnRepeatPerRecord) {
+  AddPeople(3);
+  std::string xml = StaffXml();
+  const std::string data = "<TfrxMasterData Name=\"Datos\"";
+  xml.insert(xml.find(data),
+             "<TfrxChild Name=\"Tabla\" Top=\"20\" Height=\"20\" Width=\"378\">"
+             "<TfrxTableObject Name=\"T\" Left=\"0\" Top=\"0\" Width=\"140\" Height=\"20\">"
+             "<TfrxTableColumn Name=\"C1\" Width=\"60\"/><TfrxTableColumn Name=\"C2\" Width=\"80\"/>"
+             "<TfrxTableRow Name=\"R1\" Height=\"20\">"
+             "<TfrxTableCell Name=\"A\" Text=\"Edad\"/>"
+             "<TfrxTableCell Name=\"B\" Text=\"[Personal.&#34;EDAD&#34;]\"/>"
+             "</TfrxTableRow></TfrxTableObject></TfrxChild>");
+  const std::string title = "<TfrxReportTitle Name=\"Titulo\"";
+  xml.insert(xml.find(title) + title.size(), " Child=\"Tabla\"");
+  const Document doc = Lay(xml);
+  ASSERT_EQ(doc.pages.size(), 1u);
+  const auto cells = Cells(doc.pages[0]);
+  ASSERT_GE(cells.size(), 9u);
+  const std::vector<std::pair<std::string, double>> row(cells.begin() + 5, cells.begin() + 9);
+  EXPECT_THAT(row, ElementsAre(Pair("Edad", 0), Pair("30", 60), Pair("31", 140), Pair("32", 220)));
+}
+
 }  // namespace
 }  // namespace report
