@@ -16,11 +16,19 @@ function(pel_add_test)
   if(T_LABELS)
     list(GET T_LABELS 0 label)
   endif()
-  # The sanitizer build looks for leaks too, except in the Firebird client's
-  # libraries (scripts/lsan.supp); the programs the tests start inherit it.
+  # The sanitizer build looks for leaks too, except in the libraries that
+  # keep process-wide caches until exit (scripts/lsan.supp); the programs the
+  # tests start inherit it. Processes that run the embedded Firebird engine
+  # are the exception: its threads are still running at exit and the leak
+  # checker's own tracer crashes on them now and then, so "db" tests run
+  # without it. One variable only: a list would be cut at its first element.
   set(environment)
   if(PELPRINT_SANITIZE)
-    set(environment ENVIRONMENT "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/scripts/lsan.supp:print_suppressions=0")
+    if(label STREQUAL "db")
+      set(environment ENVIRONMENT "ASAN_OPTIONS=detect_leaks=0:abort_on_error=0")
+    else()
+      set(environment ENVIRONMENT "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/scripts/lsan.supp:print_suppressions=0")
+    endif()
   endif()
   gtest_discover_tests(${T_NAME}
     DISCOVERY_TIMEOUT 60

@@ -51,7 +51,8 @@ run_ctest() {
 
 run_ctest release --test-dir build
 # LeakSanitizer is on: the tests' environment names its suppressions
-# (scripts/lsan.supp, the Firebird client's libraries only).
+# (scripts/lsan.supp: the Firebird client's libraries and fontconfig); tests
+# on embedded databases run without it (cmake/PelTest.cmake says why).
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 UBSAN_OPTIONS=print_stacktrace=1 \
   run_ctest asan --test-dir build-asan
 
