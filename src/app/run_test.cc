@@ -1,6 +1,8 @@
 // Runs the built program the way the suite does: a copy of the binary with
 // its INI file in a folder of its own, checked by standard output, exit code
 // and the exact bytes of the run log.
+#include "platform/testing/silent_scheduler.h"
+
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
@@ -323,27 +325,7 @@ TEST_F(RunTest, ClosedStandardDescriptorsReceiveNoFile) {
   }
 }
 
-// A print scheduler that accepts connections (the kernel completes them)
-// and never answers.
-class SilentScheduler {
- public:
-  SilentScheduler() : fd_(::socket(AF_INET, SOCK_STREAM, 0)) {
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    EXPECT_EQ(::bind(fd_, reinterpret_cast<sockaddr*>(&address), length), 0);
-    EXPECT_EQ(::listen(fd_, 16), 0);
-    ::getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &length);
-    port_ = ntohs(address.sin_port);
-  }
-  ~SilentScheduler() { ::close(fd_); }
-  std::string server() const { return "127.0.0.1:" + std::to_string(port_); }
-
- private:
-  int fd_;
-  int port_ = 0;
-};
+using platform::testing::SilentScheduler;
 
 TEST_F(RunTest, SchedulerThatDoesNotAnswerIsLoggedAndTheRunGoesOn) {
   SilentScheduler scheduler;

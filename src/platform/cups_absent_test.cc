@@ -1,4 +1,6 @@
 // The printer list when no CUPS scheduler answers: no printers, no error.
+#include "platform/testing/silent_scheduler.h"
+
 #include <arpa/inet.h>
 #include <cups/cups.h>
 #include <gmock/gmock.h>
@@ -29,27 +31,7 @@ TEST(CupsAbsentTest, NoSchedulerMeansNoPrinters) {
   EXPECT_THROW(list.SetPrinterIndex(0), std::out_of_range);
 }
 
-// A scheduler that accepts connections (the kernel completes them) and
-// never answers.
-class SilentScheduler {
- public:
-  SilentScheduler() : fd_(::socket(AF_INET, SOCK_STREAM, 0)) {
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    EXPECT_EQ(::bind(fd_, reinterpret_cast<sockaddr*>(&address), length), 0);
-    EXPECT_EQ(::listen(fd_, 16), 0);
-    ::getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &length);
-    port_ = ntohs(address.sin_port);
-  }
-  ~SilentScheduler() { ::close(fd_); }
-  std::string server() const { return "127.0.0.1:" + std::to_string(port_); }
-
- private:
-  int fd_;
-  int port_ = 0;
-};
+using platform::testing::SilentScheduler;
 
 TEST(CupsAbsentTest, SchedulerThatDoesNotAnswerMeansNoPrintersAndSaysWhy) {
   SilentScheduler scheduler;
