@@ -108,6 +108,24 @@ has_code ctRentEtiquetasVehiculos 1 "CODE-128:1234-LMN"
 check ctQrennOfertas 1 "OFERTA" "Renovación del equipo de café" "TOTAL OFERTA" "Cafetería Ñam Ñam"
 check ctQrennOrdenesTrabajo 1 "ORDEN DE TRABAJO" "Estado: EN CURSO" "Historial de estados" "ASIGNADA"
 
+# Page footers print the header's fields on every page, the last one
+# included, and each page the fields of the header row it shows: the
+# company's register line under every copy of a delivery note (one copy and
+# two), every page of a two-page invoice and of a rental document.
+register="Inscrita en el Registro Mercantil de Castellón, tomo 1234"
+on_every_page() {
+  local type=$1 want=$2 n
+  n=$(pages "$type")
+  [ -n "$n" ] || return
+  for ((p = 1; p <= n; p++)); do
+    pdftotext -layout -f "$p" -l "$p" "$docs/$type.pdf" - 2>/dev/null | grep -qF -- "$want" \
+      || fail "$type" "text \"$want\" not on page $p of $n"
+  done
+}
+for type in ctAlbaranVenta albaran-sin-descuentos ctFacturaVenta ctRentContratos; do
+  on_every_page "$type" "$register"
+done
+
 [ "$run_all" = 0 ] || fail run-all "demo/run-all.sh exited with $run_all"
 if [ "$failures" != 0 ]; then
   echo "$failures checks failed"

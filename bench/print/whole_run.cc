@@ -17,9 +17,11 @@
 //
 // Targets: the one-page run within 2 times isql-fb's time for its
 // statements; the 5,000-line run within 1.3 times the sum of isql-fb's and
-// the engine's time for the same document; no statement sent twice other
-// than the document's own data statements (which run once per
-// preparation); peak memory under 60 MB for both. Exit code 0 when they are
+// the engine's time for the same document; no statement sent twice with the
+// same parameter values other than the document's own data statements
+// (which run once per layout pass); peak memory under 60 MB for both. The
+// table gives every statement the run sent and, under "data", the
+// document's own data statements. Exit code 0 when they are
 // met, 1 when not, 2 when a run fails.
 
 #include <fcntl.h>
@@ -217,13 +219,16 @@ ProcessRun MustRun(const std::vector<std::string>& args, const std::string& log,
   return run;
 }
 
-std::vector<std::string> SplitTrace(const std::string& bytes) {
-  std::vector<std::string> statements;
+// The trace's statements, each with its parameter values.
+std::vector<std::pair<std::string, std::string>> SplitTrace(const std::string& bytes) {
+  std::vector<std::string> texts;
   for (size_t start = 0; start < bytes.size();) {
     const size_t end = bytes.find('\0', start);
-    statements.push_back(bytes.substr(start, end - start));
+    texts.push_back(bytes.substr(start, end - start));
     start = end + 1;
   }
+  std::vector<std::pair<std::string, std::string>> statements;
+  for (size_t i = 0; i + 1 < texts.size(); i += 2) statements.emplace_back(texts[i], texts[i + 1]);
   return statements;
 }
 
@@ -247,13 +252,13 @@ int main(int argc, char** argv) {
     const std::string database = ReadFile(dir + "/database");
 
     bool met = true;
-    std::printf("%-12s %-10s %10s %9s %10s %6s %10s\n", "document", "program", "median s", "peak MB", "PDF bytes",
-                "pages", "statements");
+    std::printf("%-12s %-10s %10s %9s %10s %6s %10s %6s\n", "document", "program", "median s", "peak MB",
+                "PDF bytes", "pages", "statements", "data");
     for (const Document& document : kDocuments) {
       const std::string n = std::to_string(document.albaran);
       const std::string pdf = "albaran" + n + ".pdf";
       Figures pelprint, isql, engine;
-      std::vector<std::string> statements;
+      std::vector<std::pair<std::string, std::string>> statements;
       for (int i = 0; i < runs; ++i) {
         const std::string trace = dir + "/trace" + n;
         fs::remove(trace);
@@ -268,15 +273,20 @@ int main(int argc, char** argv) {
                             dir + "/data" + n + ".json"},
                            dir + "/engine.log"));
       }
-      // Statements other than the document's data sent more than once: the
-      // registry's and the settings store's caches should have answered.
-      std::map<std::string, int> seen;
-      for (const std::string& sql : statements) ++seen[sql];
+      // Statements sent more than once with the same parameter values,
+      // other than the document's data (which run once per layout pass):
+      // the registry's and the settings store's caches should have answered.
+      std::map<std::pair<std::string, std::string>, int> seen;
+      int data_statements = 0;
+      for (const auto& statement : statements) {
+        ++seen[statement];
+        if (statement.first == kHeaderSql || statement.first == kLinesSql) ++data_statements;
+      }
       int repeated = 0;
-      for (const auto& [sql, count] : seen) {
-        if (count > 1 && sql != kHeaderSql && sql != kLinesSql) {
+      for (const auto& [statement, count] : seen) {
+        if (count > 1 && statement.first != kHeaderSql && statement.first != kLinesSql) {
           ++repeated;
-          std::printf("  sent %d times: %s\n", count, sql.c_str());
+          std::printf("  sent %d times: %s [%s]\n", count, statement.first.c_str(), statement.second.c_str());
         }
       }
       const std::string pdf_path = dir + "/out/" + pdf;
@@ -286,10 +296,11 @@ int main(int argc, char** argv) {
         while (std::fgets(line, sizeof line, pipe) != nullptr) std::sscanf(line, "Pages: %d", &pages);
         pclose(pipe);
       }
-      std::printf("%-12s %-10s %10.3f %9.1f %10ju %6d %10zu\n", document.label, "pelprint", pelprint.Median(),
-                  pelprint.peak_mb, static_cast<uintmax_t>(fs::file_size(pdf_path)), pages, statements.size());
-      std::printf("%-12s %-10s %10.3f %9.1f %10s %6s %10d\n", document.label, "isql-fb", isql.Median(), isql.peak_mb,
-                  "-", "-", 2);
+      std::printf("%-12s %-10s %10.3f %9.1f %10ju %6d %10zu %6d\n", document.label, "pelprint", pelprint.Median(),
+                  pelprint.peak_mb, static_cast<uintmax_t>(fs::file_size(pdf_path)), pages, statements.size(),
+                  data_statements);
+      std::printf("%-12s %-10s %10.3f %9.1f %10s %6s %10d %6d\n", document.label, "isql-fb", isql.Median(),
+                  isql.peak_mb, "-", "-", 2, 2);
       std::printf("%-12s %-10s %10.3f %9.1f %10ju %6s %10s\n", document.label, "engine", engine.Median(),
                   engine.peak_mb, static_cast<uintmax_t>(fs::file_size(dir + "/engine" + n + ".pdf")), "-", "-");
       const double limit = document.lines < 100 ? kMaxOverIsqlSmall * isql.Median()

@@ -33,6 +33,7 @@ using ::testing::HasSubstr;
 using ::testing::IsEmpty;
 using ::testing::Not;
 using ::testing::StartsWith;
+using ::testing::StrEq;
 
 std::string CommandOutput(const std::string& command) {
   std::string text;
@@ -209,6 +210,11 @@ class DocumentRunTest : public ::testing::Test {
     }
     // The sales order's template with three copies of its own.
     db.AddTemplate(7, "F7C3", TemplatePrinting("Plantilla7", {"Cabecera"}), 3);
+    // The delivery note's template with the total of pages in its header.
+    std::string paged = TemplatePrinting("Plantilla8", {"Cabecera"});
+    paged.insert(paged.find("</TfrxPageHeader>"),
+                 "<TfrxMemoView Name=\"Paginas\" Left=\"600\" Width=\"100\" Height=\"20\" Text=\"de [TotalPages]\"/>");
+    db.AddTemplate(8, "F8P", paged);
     db.Disconnect();
   }
   static void TearDownTestSuite() { delete database_; }
@@ -233,15 +239,26 @@ class DocumentRunTest : public ::testing::Test {
     return installation_->Run(all, env);
   }
 
-  // The statements the last run sent, in order.
-  std::vector<std::string> Sent() const {
-    std::vector<std::string> statements;
+  // The statements the last run sent, in order, with their parameter values.
+  struct SentStatement {
+    std::string sql;
+    std::string parameters;
+  };
+  std::vector<SentStatement> SentWithValues() const {
+    std::vector<SentStatement> statements;
     const std::string bytes = ReadFile(trace_file());
+    std::vector<std::string> texts;
     for (size_t start = 0; start < bytes.size();) {
       const size_t end = bytes.find('\0', start);
-      statements.push_back(bytes.substr(start, end - start));
+      texts.push_back(bytes.substr(start, end - start));
       start = end + 1;
     }
+    for (size_t i = 0; i + 1 < texts.size(); i += 2) statements.push_back({texts[i], texts[i + 1]});
+    return statements;
+  }
+  std::vector<std::string> Sent() const {
+    std::vector<std::string> statements;
+    for (const SentStatement& s : SentWithValues()) statements.push_back(s.sql);
     return statements;
   }
   std::vector<std::string> SentStartingWith(const std::string& prefix) const {
@@ -364,6 +381,29 @@ TEST_F(DocumentRunTest, CopiesConditionAsSent) {
     EXPECT_THAT(headers, Not(IsEmpty()));
     EXPECT_THAT(headers, Each(HasSubstr(c.condition)));
   }
+}
+
+// The two preparations and the export of a document run its statements
+// once per layout pass the template needs: once, or twice with the total of
+// pages. Each run sends them with the document's values.
+TEST_F(DocumentRunTest, EachDataStatementRunsOncePerLayoutPass) {
+  struct Case {
+    const char* form;
+    size_t passes;
+  };
+  for (const Case& c : {Case{"F8", 1}, Case{"F8P", 2}}) {
+    SCOPED_TRACE(c.form);
+    const RunResult r = RunDocument("ctAlbaranVenta", {"-delegacion", "01", "-tipofacturacion", "TF", "-albaran",
+                                                       "80", "-formulario", c.form});
+    EXPECT_EQ(r.out, "0\r\n") << r.err;
+    std::vector<std::string> values;
+    for (const SentStatement& s : SentWithValues()) {
+      if (s.sql.rfind("SELECT 'T8'", 0) == 0) values.push_back(s.parameters);
+    }
+    EXPECT_EQ(values.size(), c.passes);
+    EXPECT_THAT(values, Each(StrEq("EMPRESA=1; DELEGACION='01'; TIPOFACTURACION='TF'; ALBARAN=80")));
+  }
+  EXPECT_THAT(PdfText(out() + "comprobante.pdf"), HasSubstr("de 1"));
 }
 
 TEST_F(DocumentRunTest, UnsupportedAndUnknownTypesEndWithZero) {

@@ -39,14 +39,19 @@ void WriteResultLine() {
 }
 
 // With PELPRINT_STATEMENT_TRACE naming a file, every statement the run sends
-// on `connection` (and on the settings store's copy of it) is appended to
-// that file, each followed by a NUL byte. Tests and benchmarks read it.
+// on `connection` (and on the settings store's copy of it), a statement the
+// database refuses included, is appended to that file as two texts each
+// followed by a NUL byte: the statement, then its parameter values
+// ("NAME=value; ..."). Tests and benchmarks read it.
 void TraceStatements(db::Connection& connection) {
   const char* path = std::getenv("PELPRINT_STATEMENT_TRACE");
   if (path == nullptr || *path == '\0') return;
-  connection.trace().on_statement = [file = std::string(path)](const std::string& sql) {
+  connection.trace().on_statement_values = [file = std::string(path)](const std::string& sql,
+                                                                      const std::string& parameters) {
     if (FILE* out = std::fopen(file.c_str(), "ab")) {
       std::fwrite(sql.data(), 1, sql.size(), out);
+      std::fputc('\0', out);
+      std::fwrite(parameters.data(), 1, parameters.size(), out);
       std::fputc('\0', out);
       std::fclose(out);
     }

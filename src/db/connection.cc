@@ -74,6 +74,10 @@ std::vector<unsigned char> TransactionParameters(int lock_timeout_seconds) {
   return tpb;
 }
 
+std::vector<unsigned char> SnapshotParameters() {
+  return {isc_tpb_version3, isc_tpb_read, isc_tpb_concurrency, isc_tpb_nowait};
+}
+
 ITransaction* Connection::Impl::StartTransaction(const ConnectionParams& params) {
   const std::vector<unsigned char> tpb = TransactionParameters(params.lock_timeout_seconds);
   ThrowingStatus status;
@@ -202,6 +206,45 @@ void Connection::Rollback() {
 }
 
 bool Connection::InTransaction() const { return impl_->transaction != nullptr; }
+
+ReadSnapshot::ReadSnapshot(Connection& connection) : impl_(std::make_unique<Impl>()) {
+  connection.Connect();
+  const std::vector<unsigned char> tpb = SnapshotParameters();
+  ThrowingStatus status;
+  try {
+    impl_->transaction = connection.impl().attachment->startTransaction(
+        &status, static_cast<unsigned>(tpb.size()), tpb.data());
+  } catch (const FbException& e) {
+    RaiseError(e);
+  }
+  impl_->connection = &connection;
+  connection.impl().users.insert(impl_.get());
+}
+
+ReadSnapshot::~ReadSnapshot() {
+  impl_->End();
+  if (impl_->connection != nullptr) impl_->connection->impl().users.erase(impl_.get());
+}
+
+bool ReadSnapshot::Active() const { return impl_->transaction != nullptr; }
+
+void ReadSnapshot::Impl::End() noexcept {
+  if (transaction != nullptr && connection != nullptr) {
+    for (AttachmentUser* user : std::set<AttachmentUser*>(connection->impl().users)) {
+      if (user != this) user->TransactionEnding(transaction);
+    }
+  }
+  for (ReadSnapshot** slot : queries) *slot = nullptr;
+  queries.clear();
+  if (transaction == nullptr) return;
+  ThrowingStatus status;
+  try {
+    transaction->commit(&status);
+    transaction = nullptr;  // commit() released it
+  } catch (const FbException&) {
+    Connection::Impl::RollbackQuietly(transaction);
+  }
+}
 
 Transaction::Transaction(Connection& connection) : connection_(connection) {
   connection_.StartTransaction();

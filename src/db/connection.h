@@ -23,10 +23,15 @@ struct ConnectionParams {
 };
 
 // Observes every statement sent to the server (prepare + execute counts as
-// one statement). Tests use it to prove that cached reads send nothing.
+// one statement; a statement the server refuses at preparation counts too).
+// Tests use it to prove that cached reads send nothing.
 struct StatementTrace {
   long count = 0;
   std::function<void(const std::string& sql)> on_statement;
+  // The same, with the parameter values sent: "NAME=value" in the order the
+  // statement declares them, separated by "; " (texts between apostrophes,
+  // binary data as its size, NULL for none).
+  std::function<void(const std::string& sql, const std::string& parameters)> on_statement_values;
 };
 
 // One attachment to a Firebird database.
@@ -86,6 +91,36 @@ class Connection {
  private:
   ConnectionParams params_;
   StatementTrace trace_;
+  std::unique_ptr<Impl> impl_;
+};
+
+// A read-only snapshot of the database: a read-only concurrency transaction
+// of its own, beside the connection's other statements (which keep their
+// own transactions, so registry and settings writes are unaffected). Every
+// query handed to it (Query::SetSnapshot) reads the database as it stood
+// when the snapshot began, however often it runs: a row another
+// transaction adds or changes later is never seen. A statement that writes
+// is refused by the database inside it.
+//
+// Ends in the destructor, which never throws: the rows still to come of the
+// queries open in it are read first (they stay readable) and the queries
+// fall back to transactions of their own. A disconnection ends it too.
+class ReadSnapshot {
+ public:
+  // Connects the connection when needed and starts the transaction. Throws
+  // Error with the client's message. The connection must outlive it.
+  explicit ReadSnapshot(Connection& connection);
+  ~ReadSnapshot();
+  ReadSnapshot(const ReadSnapshot&) = delete;
+  ReadSnapshot& operator=(const ReadSnapshot&) = delete;
+
+  // Whether the transaction is still there (a disconnection ends it).
+  bool Active() const;
+
+  struct Impl;
+  Impl& impl() { return *impl_; }
+
+ private:
   std::unique_ptr<Impl> impl_;
 };
 

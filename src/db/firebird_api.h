@@ -58,6 +58,10 @@ class AttachmentUser {
   virtual void ConnectionGone() = 0;
 };
 
+// Transaction parameter block of a read snapshot: read-only, concurrency
+// (the database as it stood when the transaction began).
+std::vector<unsigned char> SnapshotParameters();
+
 struct Connection::Impl {
   Firebird::IAttachment* attachment = nullptr;
   Firebird::ITransaction* transaction = nullptr;  // the explicit one, if any
@@ -69,6 +73,23 @@ struct Connection::Impl {
   static void Commit(Firebird::ITransaction*& transaction);
   // Rolls back and forgets a transaction; never throws.
   static void RollbackQuietly(Firebird::ITransaction*& transaction) noexcept;
+};
+
+// The snapshot's transaction, the connection it belongs to and the queries
+// that run in it (each by the address of its own pointer to the snapshot,
+// which the snapshot clears when it ends).
+struct ReadSnapshot::Impl : AttachmentUser {
+  Connection* connection = nullptr;
+  Firebird::ITransaction* transaction = nullptr;
+  std::set<ReadSnapshot**> queries;
+
+  // Lets the open cursors read their remaining rows, releases the queries
+  // and ends the transaction (committed; a failure only releases it).
+  void End() noexcept;
+
+  void TransactionEnding(Firebird::ITransaction*) override {}
+  void AttachmentEnding() override { End(); }
+  void ConnectionGone() override { connection = nullptr; }
 };
 
 }  // namespace db

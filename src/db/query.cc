@@ -81,11 +81,13 @@ struct Query::Impl : AttachmentUser {
   std::vector<Value> row;
 
   std::vector<Query*> details;
+  ReadSnapshot* snapshot = nullptr;  // cleared by the snapshot when it ends
 
   Impl(Connection& c, Query* q) : connection(&c), owner(q) { c.impl().users.insert(this); }
 
   ~Impl() override {
     ReleaseHandles();
+    if (snapshot != nullptr) snapshot->impl().queries.erase(&snapshot);
     if (connection != nullptr) connection->impl().users.erase(this);
   }
 
@@ -348,14 +350,38 @@ struct Query::Impl : AttachmentUser {
     StatementTrace& trace = Conn().trace();
     ++trace.count;
     if (trace.on_statement) trace.on_statement(owner->sql());
+    if (trace.on_statement_values) trace.on_statement_values(owner->sql(), ParameterValues());
   }
 
-  // The transaction a statement runs in: the explicit one, or a new one of
-  // its own.
+  // The parameter values as the trace shows them.
+  std::string ParameterValues() const {
+    std::string text;
+    for (const std::string& name : parsed.names) {
+      if (!text.empty()) text += "; ";
+      text += name + "=";
+      auto found = values.find(platform::AsciiUpper(name));
+      if (found == values.end() || std::holds_alternative<std::monostate>(found->second)) {
+        text += "NULL";
+      } else if (const auto* n = std::get_if<int64_t>(&found->second)) {
+        text += std::to_string(*n);
+      } else if (const auto* t = std::get_if<std::string>(&found->second)) {
+        text += "'" + *t + "'";
+      } else {
+        text += "<" + std::to_string(std::get<Bytes>(found->second).data.size()) + " bytes>";
+      }
+    }
+    return text;
+  }
+
+  // The transaction a statement runs in: the snapshot's, the explicit one,
+  // or a new one of its own.
   ITransaction* Begin() {
     Connection& c = Conn();
     c.Connect();
-    if (c.impl().transaction != nullptr) {
+    if (snapshot != nullptr && snapshot->impl().transaction != nullptr) {
+      own_transaction = false;
+      transaction = snapshot->impl().transaction;
+    } else if (c.impl().transaction != nullptr) {
       own_transaction = false;
       transaction = c.impl().transaction;
     } else {
@@ -442,6 +468,18 @@ void Query::SetSql(std::string sql) {
   if (failed_close) std::rethrow_exception(failed_close);
 }
 
+void Query::SetSnapshot(ReadSnapshot* snapshot) {
+  Impl& q = *impl_;
+  if (snapshot == q.snapshot) return;
+  if (snapshot != nullptr && snapshot->impl().connection != connection_) {
+    throw Error("the snapshot belongs to another connection", sql_);
+  }
+  Close();
+  if (q.snapshot != nullptr) q.snapshot->impl().queries.erase(&q.snapshot);
+  q.snapshot = snapshot;
+  if (snapshot != nullptr) snapshot->impl().queries.insert(&q.snapshot);
+}
+
 std::vector<std::string> Query::ParamNames() const { return impl_->parsed.names; }
 
 bool Query::HasParam(const std::string& name) const {
@@ -486,13 +524,13 @@ void Query::Open() {
   q.TakeMasterValues();
   try {
     ITransaction* tx = q.Begin();
+    q.Trace();
     q.Prepare(tx);
     if (!q.has_cursor && q.columns.empty()) {
       throw Error("the statement returns no rows; run it with Execute", sql_);
     }
     Impl::Input input;
     q.BuildInput(tx, input);
-    q.Trace();
     ThrowingStatus status;
     q.active = true;
     if (q.has_cursor) {
@@ -557,10 +595,10 @@ int64_t Query::Execute() {
   int64_t affected = 0;
   try {
     ITransaction* tx = q.Begin();
+    q.Trace();
     q.Prepare(tx);
     Impl::Input input;
     q.BuildInput(tx, input);
-    q.Trace();
     ThrowingStatus status;
     if (q.has_cursor) {
       // A selectable procedure does its work while its rows are fetched.

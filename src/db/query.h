@@ -11,6 +11,7 @@
 namespace db {
 
 class Connection;
+class ReadSnapshot;
 
 // A read-only view of one column of the current row, valid until the query
 // moves, closes or changes its statement.
@@ -102,6 +103,12 @@ class Query {
   // Pass nullptr to unlink. The master must outlive the link.
   void SetMaster(Query* master);
   Query* master() const { return master_; }
+
+  // Runs every later Open and Execute inside `snapshot` (nullptr: back to
+  // the connection's explicit transaction or a transaction of its own). An
+  // open query is closed first. The snapshot may end before the query: the
+  // query then forgets it.
+  void SetSnapshot(ReadSnapshot* snapshot);
 
   struct Impl;
 

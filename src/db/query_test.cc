@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <memory>
 #include <string>
 #include <thread>
 
@@ -328,6 +329,68 @@ TEST_F(QueryTest, DetailReRunsWhenTheMasterMoves) {
   EXPECT_FALSE(detail.Active());
 }
 
+TEST_F(QueryTest, QueriesInASnapshotReadTheDatabaseAsItStoodWhenItBegan) {
+  Run("CREATE TABLE SNAP_T (ID INTEGER)");
+  Run("INSERT INTO SNAP_T VALUES (1)");
+  Connection other(testing::EmbeddedParams(*path_));
+  other.Connect();
+  auto insert_from_other = [&](int id) {
+    Query q(other);
+    q.SetSql("INSERT INTO SNAP_T VALUES (" + std::to_string(id) + ")");
+    q.Execute();
+  };
+  Query count(connection_);
+  count.SetSql("SELECT COUNT(*) AS N FROM SNAP_T");
+  {
+    ReadSnapshot snapshot(connection_);
+    count.SetSnapshot(&snapshot);
+    count.Open();
+    EXPECT_EQ(count.FieldByName("N").AsInteger(), 1);
+    insert_from_other(2);  // committed by the other connection
+    count.Open();
+    EXPECT_EQ(count.FieldByName("N").AsInteger(), 1);
+    // A second query joins the same snapshot; statements outside it see the row.
+    Query again(connection_);
+    again.SetSql("SELECT COUNT(*) AS N FROM SNAP_T");
+    again.SetSnapshot(&snapshot);
+    again.Open();
+    EXPECT_EQ(again.FieldByName("N").AsInteger(), 1);
+    EXPECT_EQ(Count("SNAP_T"), 2);
+    // Nothing can be written through it.
+    Query write(connection_);
+    write.SetSql("INSERT INTO SNAP_T VALUES (3)");
+    write.SetSnapshot(&snapshot);
+    EXPECT_THROW(write.Execute(), Error);
+    EXPECT_TRUE(snapshot.Active());
+  }
+  // The snapshot is gone: the query runs in transactions of its own again.
+  count.Open();
+  EXPECT_EQ(count.FieldByName("N").AsInteger(), 2);
+  EXPECT_EQ(Count("SNAP_T"), 2);
+}
+
+TEST_F(QueryTest, AnOpenCursorKeepsItsRowsWhenItsSnapshotEnds) {
+  Run("CREATE TABLE SNAP_MANY (ID INTEGER)");
+  Run("INSERT INTO SNAP_MANY SELECT R.RDB$RELATION_ID FROM RDB$RELATIONS R");
+  const int64_t total = Count("SNAP_MANY");
+  Query q(connection_);
+  q.SetSql("SELECT ID FROM SNAP_MANY");
+  auto snapshot = std::make_unique<ReadSnapshot>(connection_);
+  q.SetSnapshot(snapshot.get());
+  q.Open();
+  snapshot.reset();
+  int64_t seen = 1;
+  for (q.Next(); !q.Eof(); q.Next()) ++seen;
+  EXPECT_EQ(seen, total);
+  // A disconnection ends a snapshot that is still alive.
+  ReadSnapshot second(connection_);
+  q.SetSnapshot(&second);
+  connection_.Disconnect();
+  EXPECT_FALSE(second.Active());
+  q.Open();  // reconnects, in a transaction of its own
+  EXPECT_FALSE(q.Eof());
+}
+
 TEST_F(QueryTest, LongTextsAndBinaryDataRoundTrip) {
   std::string text;
   while (text.size() < 100 * 1024) text += "Línea ñandú 0123456789 € ";
@@ -392,10 +455,14 @@ TEST_F(QueryTest, TraceSeesEveryStatementSent) {
   q.Open();
   q.SetSql("EXECUTE PROCEDURE SYS_SETTING_ADDVALUE ('k', '')");
   q.Execute();
-  EXPECT_EQ(connection_.trace().count - before, 3);
+  // A statement the server refuses at preparation was sent all the same.
+  q.SetSql("SELECT NOTHING FROM NO_SUCH_TABLE");
+  EXPECT_THROW(q.Open(), Error);
+  EXPECT_EQ(connection_.trace().count - before, 4);
   EXPECT_THAT(sent,
               ElementsAre("SELECT 1 AS X FROM RDB$DATABASE", "SELECT 1 AS X FROM RDB$DATABASE",
-                          "EXECUTE PROCEDURE SYS_SETTING_ADDVALUE ('k', '')"));
+                          "EXECUTE PROCEDURE SYS_SETTING_ADDVALUE ('k', '')",
+                          "SELECT NOTHING FROM NO_SUCH_TABLE"));
   connection_.trace().on_statement = nullptr;
 }
 

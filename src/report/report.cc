@@ -42,7 +42,8 @@ bool Report::SetMemoText(const std::string& name, const std::string& text) {
 void Report::PrepareReport(bool clear_last_report) {
   // The layout keeps its own copy of the model: the caller may change or
   // reload the template before exporting.
-  PreparedLayout prepared(std::make_shared<const ReportModel>(model_), datasets_, measurer_, layout_options_);
+  PreparedLayout prepared(std::make_shared<const ReportModel>(model_), datasets_, measurer_, layout_options_,
+                          PreparedLayout::Counting::kDeferred);
   if (clear_last_report) prepared_.clear();
   prepared_.push_back(std::move(prepared));
 }
@@ -51,6 +52,12 @@ int Report::PreparedPages() const {
   int pages = 0;
   for (const PreparedLayout& prepared : prepared_) pages += prepared.PageCount();
   return pages;
+}
+
+int Report::PassesRun() const {
+  int passes = 0;
+  for (const PreparedLayout& prepared : prepared_) passes += prepared.PassesRun();
+  return passes;
 }
 
 void Report::Export(PageSink& sink) const {

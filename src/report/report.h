@@ -66,20 +66,29 @@ class Report {
   // Spanish (Spain) until set. The program passes the user's.
   void SetRegionalFormats(const platform::RegionalFormats& regional) { layout_options_.regional = regional; }
 
-  // Lays the report out anew, re-opening the datasets: the passes that count
-  // pages and totals run now (pages are counted, not kept), so the
-  // template's errors surface here; the final pass runs in Export. With
-  // `clear_last_report` false the new pages are appended to the prepared
-  // ones. Throws ExpressionError, LayoutError, ScriptError (a script that
-  // fails while it runs) and what the datasets throw;
-  // the prepared report is then left as it was.
+  // Prepares the report anew with the template, options, variables, clock
+  // and dataset list it holds now (later changes to the report do not
+  // show). With `clear_last_report` false the new pages are appended to the
+  // prepared ones. Nothing is laid out and no dataset is read yet: the
+  // passes run when the pages are first counted (PreparedPages) or
+  // exported, so a preparation that another one with `clear_last_report`
+  // replaces before that reads nothing, and a report exported without being
+  // counted reads its datasets once per pass it needs (once, or twice when
+  // it prints totals it only knows at the end, such as TotalPages). The
+  // template's errors surface there: ExpressionError, LayoutError,
+  // ScriptError (a script that fails while it runs) and what the datasets
+  // throw.
   void PrepareReport(bool clear_last_report = true);
-  // The prepared report's pages; 0 before the first PrepareReport. Exact
-  // after Export; before it, as PreparedLayout::PageCount says.
+  // The prepared report's pages; 0 before the first PrepareReport. Runs the
+  // counting passes that have not run yet, and throws what they throw.
+  // Exact after Export; before it, as PreparedLayout::PageCount says.
   int PreparedPages() const;
+  // How many layout passes have read the datasets since the last
+  // PrepareReport that cleared the report.
+  int PassesRun() const;
 
   // Writes the prepared report into `sink` (Begin, every page, End), laying
-  // each preparation out once more and handing its pages over one at a time,
+  // each preparation out (its final pass) and handing its pages over one at a time,
   // so memory does not grow with the page count. Each preparation is laid
   // out with the template, options, variables, clock and dataset list it was
   // prepared with (changes to the report after PrepareReport do not show),

@@ -113,8 +113,9 @@ TEST_F(ReportTest, PreparesRepeatedlyFromItsDatasetsFoundIgnoringCase) {
   EXPECT_EQ(report_.PreparedDocument().info.title, "Alb41_A");
   const int opens = header_.open_count();
   report_.PrepareReport(true);
-  EXPECT_GT(header_.open_count(), opens);
+  EXPECT_EQ(header_.open_count(), opens);  // read only when its pages are asked for
   EXPECT_EQ(Texts(report_.PreparedDocument()).size(), 3u);
+  EXPECT_GT(header_.open_count(), opens);
 
   report_.PrepareReport(false);
   EXPECT_EQ(report_.PreparedDocument().pages.size(), 2u);
@@ -141,6 +142,51 @@ TEST_F(ReportTest, ExportWritesEachPreparationAsItWasPreparedInOrder) {
   EXPECT_GT(header_.open_count(), opens);  // the rows are read again
   EXPECT_THAT(Texts(collector.document()),
               ElementsAre("primera", "Copia 41", "Copia 42", "segunda", "Copia 41", "Copia 42"));
+}
+
+// The document routines prepare twice and export: the first preparation,
+// replaced before anything was asked of it, reads nothing, and the export
+// reads the datasets once per pass the report needs.
+TEST_F(ReportTest, ReadsItsDatasetsOncePerPassTheReportNeeds) {
+  const std::string plain = kTemplate;
+  std::string with_total = plain;
+  with_total.replace(with_total.find("[Titulo]"), 8, "[TotalPages]");
+  std::string asking_final = plain;
+  asking_final.replace(asking_final.find("<TfrxReport "), 12,
+                       "<TfrxReport ScriptText.Text=\"begin if Engine.FinalPass then Set('Titulo', "
+                       "'''F''') end.\" ");
+  struct Case {
+    const char* what;
+    const std::string& xml;
+    bool count_first;  // PreparedPages before the export
+    int passes;
+    const char* first_text;
+  };
+  const Case cases[] = {
+      {"one pass", plain, false, 1, "Copia 41"},
+      {"one pass, pages counted first", plain, true, 2, "Copia 41"},
+      {"the total of pages", with_total, false, 2, "1 41"},
+      {"a script that asks for the final pass", asking_final, false, 2, "F 41"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    report_.LoadFromBytes(c.xml);
+    report_.DataSets().Add(&header_, "Cabecera");
+    const int opens = header_.open_count();
+    report_.PrepareReport(true);
+    report_.PrepareReport(true);
+    EXPECT_EQ(header_.open_count(), opens);
+    if (c.count_first) {
+      EXPECT_EQ(report_.PreparedPages(), 1);
+    }
+    DocumentCollector collector;
+    report_.Export(collector);
+    EXPECT_EQ(header_.open_count() - opens, c.passes);
+    EXPECT_EQ(report_.PassesRun(), c.passes);
+    EXPECT_EQ(report_.PreparedPages(), 1);
+    ASSERT_FALSE(Texts(collector.document()).empty());
+    EXPECT_EQ(Texts(collector.document())[0], c.first_text);
+  }
 }
 
 TEST_F(ReportTest, KeepsTheOptionsTheProgramSets) {

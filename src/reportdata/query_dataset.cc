@@ -159,7 +159,8 @@ bool QueryDataSet::HasField(const std::string& name) const {
 
 report::Value QueryDataSet::FieldValue(const std::string& name) const {
   EnsureOpen();
-  if (state_ == State::kClosed || query_.Eof()) return {};
+  // Past the end the query keeps its last row (nulls when it had none).
+  if (state_ == State::kClosed) return {};
   const std::optional<db::Field> field = query_.FindField(name);
   return field ? ToReportValue(field->value()) : report::Value();
 }

@@ -198,9 +198,16 @@ TEST_F(QueryDataSetTest, FieldsReachTheEngineWithTheirTypes) {
   EXPECT_TRUE(ds.HasField("importe"));
   EXPECT_FALSE(ds.HasField("NO_EXISTE"));
   EXPECT_EQ(ds.FieldNames().size(), 12u);
+  // Past the end the last row stays readable, as page footers and report
+  // summaries print it; a dataset without rows reads null.
   ds.Next();
   EXPECT_TRUE(ds.Eof());
-  EXPECT_EQ(ds.FieldValue("ENTERO"), report::Value());  // null past the end
+  EXPECT_EQ(ds.FieldValue("ENTERO"), report::Value(int64_t{7}));
+  EXPECT_EQ(ds.FieldValue("TEXTO"), report::Value(std::string("Añil")));
+  list->Get(0)->SetSQL("SELECT 7 AS ENTERO FROM RDB$DATABASE WHERE 1 = 0");
+  ds.Open();
+  EXPECT_TRUE(ds.Eof());
+  EXPECT_EQ(ds.FieldValue("ENTERO"), report::Value());
 }
 
 // Statement errors surface from the preparation with the statement that
@@ -246,6 +253,7 @@ TEST_F(QueryDataSetTest, StatementErrorsSurfaceWhenThePreparationReadsTheDataset
       std::string statement;
       try {
         report_.PrepareReport();
+        report_.PreparedPages();  // the preparation runs when its pages are asked for
       } catch (const db::Error& e) {
         message = e.what();
         statement = e.statement();
@@ -257,6 +265,7 @@ TEST_F(QueryDataSetTest, StatementErrorsSurfaceWhenThePreparationReadsTheDataset
     EXPECT_EQ(report_.DataSets().dataset(0), &extra);
     report_.DataSets().Clear();
     report_.PrepareReport();  // reads no freed dataset
+    report_.PreparedPages();
   }
   EXPECT_EQ(report_.DataSets().size(), 0u);
 }

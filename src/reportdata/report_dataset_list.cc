@@ -48,6 +48,13 @@ void TReportDataSetList::Clear() {
   while (!FDatasetList.empty()) FDatasetList.pop_back();
 }
 
+bool TReportDataSetList::Open() {
+  if (FDatasetList.empty()) return true;
+  if (!fSnapshot) fSnapshot = std::make_unique<db::ReadSnapshot>(fConnection);
+  for (const auto& ds : FDatasetList) ds->Query().SetSnapshot(fSnapshot.get());
+  return true;
+}
+
 TReportDataset* TReportDataSetList::Add(int aCompany) {
   FDatasetList.push_back(std::make_unique<TReportDataset>(aCompany, fConnection, fOwner));
   return FDatasetList.back().get();

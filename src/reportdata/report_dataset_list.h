@@ -62,8 +62,15 @@ class TReportDataSetList {
   // it). Index as for Get; a null Item throws std::invalid_argument.
   std::unique_ptr<TReportDataset> Put(int Index, std::unique_ptr<TReportDataset> Item);
 
-  // True, and nothing else: the report opens the queries when it prepares.
-  bool Open() { return true; }
+  // Begins the document's one read of the database and returns true: every
+  // dataset of the list runs its statements, each time the report opens
+  // them, inside one read-only snapshot that began here (db::ReadSnapshot),
+  // so all the passes of a preparation and the export see the same rows
+  // whatever other transactions commit meanwhile. The snapshot ends when the
+  // list is freed; calling Open again only takes in datasets added since.
+  // The queries still run when the report opens them. An empty list starts
+  // nothing. Throws db::Error when the transaction cannot begin.
+  bool Open();
 
   // Empties aReporte's dataset list and this list, then builds one dataset
   // per sub-key of Register_Key, in the order the registry lists them,
@@ -89,5 +96,6 @@ class TReportDataSetList {
   db::Connection& fConnection;
   TPelRegistry& fRegistry;
   reportdata::ComponentNames& fOwner;
+  std::unique_ptr<db::ReadSnapshot> fSnapshot;  // from Open on; outlives the datasets
   std::vector<std::unique_ptr<TReportDataset>> FDatasetList;
 };

@@ -22,7 +22,9 @@ class DataSet {
   virtual bool Eof() const = 0;
   virtual std::vector<std::string> FieldNames() const = 0;
   virtual bool HasField(const std::string& name) const = 0;  // ignores letter case
-  // The current row's value; null past the end or for an unknown field.
+  // The current row's value; null for an unknown field. After Next has run
+  // past the last row the last row's values stay readable (page footers and
+  // summaries print them); a dataset without rows, or closed, reads null.
   virtual Value FieldValue(const std::string& name) const = 0;
 };
 

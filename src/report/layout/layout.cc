@@ -139,9 +139,13 @@ struct Plan {
   // The results the final pass reads: none when one pass is enough.
   std::optional<PassResults> previous;
   int pages = 0;
+  bool counted = false;  // the counting passes have run
+  bool may_try_final = false;  // the script never asks whether a pass is the final one
+  int passes_run = 0;
 
   // One pass into `sink`, reading the results of `previous` when given.
   PassResults Pass(const PassResults* previous, PageSink& sink, bool final_pass) {
+    ++passes_run;
     if (working) RestoreModel(*working, *original);
     Engine engine(*model, datasets, *measurer, compiled, trees, previous, now, regional, sink);
     std::optional<ScriptRun> run;
@@ -152,12 +156,79 @@ struct Plan {
     engine.Run();
     return std::move(engine.results());
   }
+
+  // Counting from a first pass's results: the passes that keep a growing
+  // page footer's room run here until one keeps clear of the body (a few at
+  // most: the room only grows).
+  void FinishCounting(PassResults results) {
+    counted = true;
+    pages = results.total_pages;
+    if (!results.needs_second_pass) return;
+    previous = std::move(results);
+    PageCounter counter;
+    for (int pass = 2; pass < kMaxPasses && previous->footer_overflow; ++pass) {
+      results = Pass(&*previous, counter, false);
+      pages = results.total_pages;
+      if (!results.footer_overflow) break;
+      previous = std::move(results);
+    }
+  }
+
+  void Count() {
+    PageCounter counter;
+    FinishCounting(Pass(nullptr, counter, false));
+  }
+
+  // Runs the first pass as if it were the final one, holding its pages and
+  // the script's messages back. Hands them over and returns true when the
+  // report needed nothing a later pass would know; otherwise the pass
+  // counted and the pages and messages are dropped.
+  bool TryFinal(PageSink& sink) {
+    TrialSink trial;
+    std::vector<std::string> messages;
+    std::function<void(const std::string&)> real_log = std::move(log);
+    log = [&messages](const std::string& message) { messages.push_back(message); };
+    PassResults results;
+    try {
+      results = Pass(nullptr, trial, true);
+    } catch (...) {
+      log = std::move(real_log);
+      throw;
+    }
+    log = std::move(real_log);
+    const bool final = !results.needs_second_pass && !trial.overflowed;
+    FinishCounting(std::move(results));
+    if (!final) return false;
+    if (log) {
+      for (const std::string& message : messages) log(message);
+    }
+    for (DocumentPage& page : trial.pages) sink.Page(std::move(page));
+    return true;
+  }
+
+  // Holds up to kTrialPages pages; past them it drops every page.
+  struct TrialSink : PageSink {
+    std::vector<DocumentPage> pages;
+    bool overflowed = false;
+    void Begin(const DocumentInfo&) override {}
+    void Page(DocumentPage page) override {
+      if (overflowed) return;
+      if (static_cast<int>(pages.size()) >= PreparedLayout::kTrialPages) {
+        overflowed = true;
+        pages = {};
+        return;
+      }
+      pages.push_back(std::move(page));
+    }
+    void End() override {}
+  };
 };
 
 }  // namespace layout
 
 PreparedLayout::PreparedLayout(std::shared_ptr<const ReportModel> model, const DataSetList& datasets,
-                               std::shared_ptr<TextMeasurer> measurer, const LayoutOptions& options)
+                               std::shared_ptr<TextMeasurer> measurer, const LayoutOptions& options,
+                               Counting counting)
     : plan_(std::make_unique<layout::Plan>()) {
   layout::Plan& plan = *plan_;
   plan.model = std::move(model);
@@ -178,22 +249,8 @@ PreparedLayout::PreparedLayout(std::shared_ptr<const ReportModel> model, const D
   plan.info.author = plan.model->report_options.author;
   plan.info.dot_matrix = plan.model->dot_matrix_report;
   plan.info.init_string = plan.model->report_options.init_string;
-  // The first pass runs here. When it prints everything right it is the
-  // final pass too, and Stream repeats it; else the second pass is the final
-  // one, unless a page footer grew into the body: the room it keeps may move
-  // the page breaks, and the footer may grow again, so such passes run here
-  // until one keeps clear of the body (a few at most: the room only grows).
-  PageCounter counter;
-  layout::PassResults results = plan.Pass(nullptr, counter, false);
-  plan.pages = results.total_pages;
-  if (!results.needs_second_pass) return;
-  plan.previous = std::move(results);
-  for (int pass = 2; pass < layout::kMaxPasses && plan.previous->footer_overflow; ++pass) {
-    results = plan.Pass(&*plan.previous, counter, false);
-    plan.pages = results.total_pages;
-    if (!results.footer_overflow) break;
-    plan.previous = std::move(results);
-  }
+  plan.may_try_final = platform::AsciiUpper(plan.model->script).find("FINALPASS") == std::string::npos;
+  if (counting == Counting::kNow) plan.Count();
 }
 
 PreparedLayout::PreparedLayout(PreparedLayout&&) noexcept = default;
@@ -202,10 +259,18 @@ PreparedLayout::~PreparedLayout() = default;
 
 const DocumentInfo& PreparedLayout::Info() const { return plan_->info; }
 
-int PreparedLayout::PageCount() const { return plan_->pages; }
+int PreparedLayout::PageCount() const {
+  if (!plan_->counted) plan_->Count();
+  return plan_->pages;
+}
+
+int PreparedLayout::PassesRun() const { return plan_->passes_run; }
 
 void PreparedLayout::Stream(PageSink& sink) const {
-  plan_->pages = plan_->Pass(plan_->previous ? &*plan_->previous : nullptr, sink, true).total_pages;
+  layout::Plan& plan = *plan_;
+  if (!plan.counted && plan.may_try_final && plan.TryFinal(sink)) return;
+  if (!plan.counted) plan.Count();
+  plan.pages = plan.Pass(plan.previous ? &*plan.previous : nullptr, sink, true).total_pages;
 }
 
 Document LayOut(const ReportModel& model, const DataSetList& datasets, TextMeasurer& measurer,

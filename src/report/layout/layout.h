@@ -46,15 +46,26 @@ struct Plan;
 }
 
 // A report laid out as far as counting goes, ready to lay out once more
-// into a page sink. The constructor runs the passes that learn the page
-// count, the page totals, the aggregates printed before their rows and the
-// room of page footers that grow with their totals (counting pages, keeping
-// none); Stream runs the final pass, which prints all of them right, and
-// hands each page over as it is finished. A report that needs no such facts
-// has one pass, which Stream repeats; most others have two, the second
-// being the final one, which then runs only in Stream.
-// Only the pages that can still change are held (a few at a time), so
-// memory does not grow with the page count.
+// into a page sink. The counting passes learn the page count, the page
+// totals, the aggregates printed before their rows and the room of page
+// footers that grow with their totals (counting pages, keeping none);
+// Stream runs the final pass, which prints all of them right, and hands
+// each page over as it is finished. A report that needs no such facts has
+// one pass; most others have two, the second being the final one, which
+// then runs only in Stream.
+//
+// When the counting passes run is the caller's choice (`Counting`): at once
+// in the constructor, or deferred until PageCount or Stream needs them. A
+// deferred layout that is streamed before its pages were counted tries its
+// first pass as the final one: when the report turns out to need no second
+// pass (and printed at most kTrialPages pages) those pages are the
+// document, so the datasets are read once; otherwise the pages are
+// dropped, the pass counts, and the final pass follows (twice in all). A
+// template whose script asks whether the pass is the final one is never
+// tried that way.
+// Only the pages that can still change are held (a few at a time, and up to
+// kTrialPages during a tried pass), so memory does not grow with the page
+// count.
 //
 // Holds `model`, `measurer` and the dataset pointers of `datasets` (not the
 // datasets) until destroyed: the caller keeps the model unchanged and the
@@ -62,11 +73,18 @@ struct Plan;
 // list, so the datasets must give the same rows each time they are opened.
 class PreparedLayout {
  public:
+  enum class Counting { kNow, kDeferred };
+  // The most pages a tried first pass holds back before it gives up being
+  // the final one.
+  static constexpr int kTrialPages = 64;
+
   // Throws ExpressionError for a template expression that cannot be
   // evaluated (the message starts with the object's name), LayoutError past
-  // 100000 pages, and whatever the datasets throw.
+  // 100000 pages, and whatever the datasets throw; with kDeferred the
+  // constructor reads no dataset and these come from PageCount or Stream.
   PreparedLayout(std::shared_ptr<const ReportModel> model, const DataSetList& datasets,
-                 std::shared_ptr<TextMeasurer> measurer, const LayoutOptions& options = {});
+                 std::shared_ptr<TextMeasurer> measurer, const LayoutOptions& options = {},
+                 Counting counting = Counting::kNow);
   PreparedLayout(PreparedLayout&&) noexcept;
   PreparedLayout& operator=(PreparedLayout&&) noexcept;
   ~PreparedLayout();
@@ -76,7 +94,8 @@ class PreparedLayout {
   // The number of pages (at least 1: a report that prints nothing is one
   // blank page): the final pass's once Stream ran, else the last counting
   // pass's, which is the number TotalPages prints (the final pass breaks
-  // pages elsewhere only where texts printing the totals stretch).
+  // pages elsewhere only where texts printing the totals stretch). Runs the
+  // counting passes of a deferred layout first; throws as the constructor.
   int PageCount() const;
   // Lays the report out into `sink`: only Page calls, Begin and End are the
   // caller's (several prepared reports may go into one document). Throws as
@@ -84,6 +103,8 @@ class PreparedLayout {
   // known fails here) and whatever the sink throws; the sink then has part
   // of the pages.
   void Stream(PageSink& sink) const;
+  // How many passes have read the datasets so far (counting and final).
+  int PassesRun() const;
 
  private:
   std::unique_ptr<layout::Plan> plan_;

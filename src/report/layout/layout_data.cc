@@ -108,6 +108,9 @@ struct Engine::DataRun {
   bool keep_header = false;
   // The previous row's fields, which group and band footers print.
   bool snapshot_rows = false;
+  // The previous row's fields, which the page footers print when the page
+  // ends as the next row begins (top-level bands on pages with footers).
+  bool keep_ending_row = false;
   std::vector<std::pair<std::string, Value>> snapshot;
   int line = 0, line_global = 0;
   Checkpoint last_row;  // where the last row started
@@ -130,11 +133,14 @@ void Engine::PrintDataNode(const DataNode& node) {
   PrintDataHeader(run);
   run.group_values.resize(node.groups.size());
   run.snapshot_rows = run.ds && (node.footer || !node.groups.empty());
+  run.keep_ending_row = run.ds && !node.parent && (tree_->page_footer || tree_->column_footer);
   while (has_row) {
+    if (!run.first && run.keep_ending_row) ending_rows_[run.ds] = &run.snapshot;
     if (!node.groups.empty()) UpdateGroups(run);
     run.first = false;
     PrintDataRow(run);
-    if (run.snapshot_rows) {
+    ending_rows_.erase(run.ds);
+    if (run.snapshot_rows || run.keep_ending_row) {
       run.snapshot.clear();
       for (const std::string& name : run.ds->FieldNames()) run.snapshot.emplace_back(name, run.ds->FieldValue(name));
     }

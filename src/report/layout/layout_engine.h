@@ -219,6 +219,19 @@ class Engine : public ScriptHost {
   void ReleasePages();
   void StartPage();
   void FinishPage(bool last);
+  // While it lives, fields of the datasets in ending_rows_ read those rows.
+  class EndingRows {
+   public:
+    explicit EndingRows(Engine& engine);
+    ~EndingRows();
+    EndingRows(const EndingRows&) = delete;
+    EndingRows& operator=(const EndingRows&) = delete;
+
+   private:
+    Engine& engine_;
+    // What snapshots_ held for each of them before (null: nothing).
+    std::vector<std::pair<const DataSet*, const std::vector<std::pair<std::string, Value>>*>> saved_;
+  };
   void Emit(PlacedBand band);
   void Put(PlacedBand band, double y);
   void ShowRepeatedTexts(PlacedBand& band);
@@ -398,6 +411,11 @@ class Engine : public ScriptHost {
   const Value* cross_value_ = nullptr;  // Value in a cross-tab cell's highlight conditions
   int line_ = 0, line_global_ = 0;
   std::map<const DataSet*, const std::vector<std::pair<std::string, Value>>*> snapshots_;
+  // A master dataset that moved to its next row before anything of that row
+  // is on the page: the previous row's fields, which the footers of a page
+  // ending then print (the page shows that row). Cleared once a band is put
+  // on a page.
+  std::map<const DataSet*, const std::vector<std::pair<std::string, Value>>*> ending_rows_;
   std::unordered_map<std::string, std::string> last_texts_;  // by object name as written
   // SuppressRepeated: the text each memo last showed and on which page.
   struct ShownText {

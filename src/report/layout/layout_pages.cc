@@ -145,15 +145,18 @@ void Engine::StartPage() {
 void Engine::FinishPage(bool last) {
   const Page& page = *tree_->page;
   std::optional<PlacedBand> column_footer, page_footer;
-  if (tree_->column_footer) BeforeBand(*tree_->column_footer);
-  if (tree_->page_footer) BeforeBand(*tree_->page_footer);
-  if (tree_->column_footer && tree_->column_footer->visible) {
-    column_footer = BuildWithChildren(*tree_->column_footer);
-  }
-  if (tree_->page_footer && tree_->page_footer->visible &&
-      (!last || tree_->page_footer->print_on_last_page) &&
-      (!page_is_first_ || tree_->page_footer->print_on_first_page)) {
-    page_footer = BuildWithChildren(*tree_->page_footer);
+  {
+    EndingRows shown(*this);
+    if (tree_->column_footer) BeforeBand(*tree_->column_footer);
+    if (tree_->page_footer) BeforeBand(*tree_->page_footer);
+    if (tree_->column_footer && tree_->column_footer->visible) {
+      column_footer = BuildWithChildren(*tree_->column_footer);
+    }
+    if (tree_->page_footer && tree_->page_footer->visible &&
+        (!last || tree_->page_footer->print_on_last_page) &&
+        (!page_is_first_ || tree_->page_footer->print_on_first_page)) {
+      page_footer = BuildWithChildren(*tree_->page_footer);
+    }
   }
   const double page_footer_height =
       page_footer ? page_footer->height : (tree_->page_footer ? tree_->page_footer->height : 0);
@@ -209,7 +212,23 @@ void Engine::FinishPage(bool last) {
 }
 
 // Places `band` at `y` in the current column, without any page break.
+Engine::EndingRows::EndingRows(Engine& engine) : engine_(engine) {
+  for (const auto& [ds, rows] : engine_.ending_rows_) {
+    auto shown = engine_.snapshots_.find(ds);
+    saved_.emplace_back(ds, shown == engine_.snapshots_.end() ? nullptr : shown->second);
+    engine_.snapshots_[ds] = rows;
+  }
+}
+
+Engine::EndingRows::~EndingRows() {
+  for (const auto& [ds, rows] : saved_) {
+    if (rows) engine_.snapshots_[ds] = rows;
+    else engine_.snapshots_.erase(ds);
+  }
+}
+
 void Engine::Put(PlacedBand band, double y) {
+  ending_rows_.clear();
   if (band.page_serial != page_serial_ && !band.repeated.empty()) ShowRepeatedTexts(band);
   const double x = ColumnX() + (band.band ? band.band->left : 0);
   std::vector<Item>& items = CurrentPage().items;

@@ -405,6 +405,50 @@ TEST_F(LayoutTest, ReprintsHeadersAndStartsNewPages) {
   for (size_t p = 0; p < 3; ++p) EXPECT_THAT(Texts(doc.pages[p]), ElementsAre(std::to_string(p + 1)));
 }
 
+// A page footer shows the header row its page shows: the page that ends as
+// the next row begins (a new page per row or per group, or a row that does
+// not fit) keeps the previous row in its footer, and after the last row the
+// footers and the summary still read that last row.
+TEST_F(LayoutTest, PageFootersPrintTheRowTheirPageShowsAndTheLastRowAfterTheEnd) {
+  auto three = Rows({"N", "G"}, {{Value(std::string("a")), Value(int64_t{1})},
+                                 {Value(std::string("b")), Value(int64_t{2})},
+                                 {Value(std::string("c")), Value(int64_t{3})}});
+  datasets_.Add(three.get(), "L");
+  const std::string footer = BandXml("PageFooter", "PF", 300, 20, "", Memo("PFM", "pie " + F("L", "N")));
+  const std::string summary = BandXml("ReportSummary", "RS", 200, 20, "", Memo("RSM", "fin " + F("L", "N")));
+  const std::string group = "Condition=\"L." + kQuote + "G" + kQuote + "\" StartNewPage=\"True\"";
+  struct Case {
+    const char* what;
+    std::string bands;
+    std::vector<std::string> footers;  // page by page
+  };
+  const Case cases[] = {
+      {"a new page per row",
+       BandXml("MasterData", "M", 50, 20, "DataSetName=\"L\" StartNewPage=\"True\"", Memo("MN", F("L", "N"))) +
+           summary + footer,
+       {"pie a", "pie b", "pie c"}},
+      {"a new page per group, the rows' band without height",
+       BandXml("GroupHeader", "GH", 0, 20, group, Memo("GHM", F("L", "N"))) +
+           BandXml("MasterData", "M", 30, 0, "DataSetName=\"L\"") + summary + footer,
+       {"pie a", "pie b", "pie c"}},
+      {"a row that does not fit on the page",
+       BandXml("MasterData", "M", 50, 160, "DataSetName=\"L\"", Memo("MN", F("L", "N"))) + summary + footer,
+       {"pie b", "pie c"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Document doc = Lay(ReportXml(c.bands));
+    std::vector<std::string> footers;
+    for (const DocumentPage& page : doc.pages) {
+      for (const Item* item : Named(page, "PFM")) footers.push_back(TextOf(*item));
+    }
+    EXPECT_EQ(footers, c.footers);
+    ASSERT_FALSE(doc.pages.empty());
+    ASSERT_EQ(Named(doc.pages.back(), "RSM").size(), 1u);
+    EXPECT_EQ(TextOf(One(doc.pages.back(), "RSM")), "fin c");
+  }
+}
+
 TEST_F(LayoutTest, KeepsHeaderWithFirstRowAndFooterWithLastRow) {
   auto first = Rows({"N"}, Numbered(1));
   auto second = Rows({"N"}, Numbered(2));

@@ -140,8 +140,8 @@ void MemoryDataSet::First() {
 }
 
 Value MemoryDataSet::FieldValue(const std::string& name) const {
-  if (Eof()) return Value();
-  return Cell(visible_[position_], FieldIndex(name));
+  if (!open_ || visible_.empty()) return Value();
+  return Cell(visible_[std::min(position_, visible_.size() - 1)], FieldIndex(name));
 }
 
 }  // namespace report
