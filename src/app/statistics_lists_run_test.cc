@@ -7,7 +7,6 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -80,15 +79,11 @@ class StatisticsListsRunTest : public ::testing::Test {
 std::string StatisticsListsRunTest::demo_;
 bool StatisticsListsRunTest::built_ = false;
 
-std::string PdfText(const std::string& path) {
-  std::string text;
-  if (FILE* pipe = ::popen(("pdftotext -q '" + path + "' - 2>/dev/null").c_str(), "r")) {
-    char buffer[4096];
-    size_t n = 0;
-    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) text.append(buffer, n);
-    ::pclose(pipe);
-  }
-  return text;
+// The document's text as pdftotext reads it, through a file beside it.
+std::string PdfText(const std::string& pdf) {
+  const std::string text = pdf + ".txt";
+  if (std::system(("pdftotext -q '" + pdf + "' '" + text + "'").c_str()) != 0) return "";
+  return ReadFile(text);
 }
 
 // The first line of the report's heading, which shows the lists.
