@@ -8,14 +8,6 @@ namespace {
 
 char LowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
-bool MatchesAt(const std::string& text, size_t at, const std::string& part) {
-  if (text.size() - at < part.size()) return false;
-  for (size_t i = 0; i < part.size(); ++i) {
-    if (LowerAscii(text[at + i]) != LowerAscii(part[i])) return false;
-  }
-  return true;
-}
-
 // Empties the report's dataset list before the datasets behind its entries
 // are freed, however the routine ends.
 class DataSetsCleanup {
@@ -36,6 +28,14 @@ class DataSetsCleanup {
 
 }  // namespace
 
+bool MatchesAtIgnoringCase(const std::string& text, size_t at, const std::string& part) {
+  if (at > text.size() || text.size() - at < part.size()) return false;
+  for (size_t i = 0; i < part.size(); ++i) {
+    if (LowerAscii(text[at + i]) != LowerAscii(part[i])) return false;
+  }
+  return true;
+}
+
 std::string MetadataKey(int number) { return "\\System\\Metadata\\Documents\\Runtime\\" + std::to_string(number); }
 
 std::string ReplaceAllIgnoringCase(const std::string& text, const std::string& from, const std::string& to) {
@@ -48,7 +48,7 @@ std::string ReplaceAllIgnoringCase(const std::string& text, const Replacements& 
   size_t i = 0;
   while (i < text.size()) {
     const auto match = std::find_if(replacements.begin(), replacements.end(), [&](const auto& replacement) {
-      return !replacement.first.empty() && MatchesAt(text, i, replacement.first);
+      return !replacement.first.empty() && MatchesAtIgnoringCase(text, i, replacement.first);
     });
     if (match != replacements.end()) {
       result += match->second;

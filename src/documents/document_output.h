@@ -36,6 +36,10 @@ struct DocumentOutput {
 // "\System\Metadata\Documents\Runtime\<number>".
 std::string MetadataKey(int number);
 
+// Whether `part` occurs in `text` at byte `at`, comparing the letters A to Z
+// without case; false when `at` lies past the end.
+bool MatchesAtIgnoringCase(const std::string& text, size_t at, const std::string& part);
+
 // Replaces every occurrence of `from` in `text` by `to`, comparing the
 // letters A to Z without case. The replaced text is not searched again.
 std::string ReplaceAllIgnoringCase(const std::string& text, const std::string& from, const std::string& to);

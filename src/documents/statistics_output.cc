@@ -1,5 +1,9 @@
 #include "documents/statistics_output.h"
 
+#include <algorithm>
+
+#include "documents/sql_text.h"
+
 namespace documents {
 namespace {
 
@@ -58,10 +62,50 @@ bool IsAcceptedList(const std::string& list) {
   }
 }
 
-// Writes the lists into the statement as stored, in one pass: a list is
-// never searched again, so a literal that spells another placeholder stays.
-void FillDataStatement(TReportDataset& dataset, const Replacements& placeholders) {
-  const std::string filled = ReplaceAllIgnoringCase(dataset.SQL(), placeholders);
+// Where a byte of a statement stands. Literals hold '' for an apostrophe and
+// quoted names "" for a double quote; q'<d>...<d>' texts (Q'{...}', q'#...#')
+// end at their closing delimiter and an apostrophe, and nothing inside them
+// escapes it; block comments do not nest; a line comment ends at the line.
+enum class Place { kCode, kLiteral, kQuotedName, kQText, kLineComment, kBlockComment };
+
+bool IsNameChar(char c) {
+  return IsDigit(c) || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_' || c == '$';
+}
+
+char QTextClosing(char opening) {
+  switch (opening) {
+    case '(': return ')';
+    case '{': return '}';
+    case '[': return ']';
+    case '<': return '>';
+    default: return opening;
+  }
+}
+
+std::string Refused(const std::string& placeholder, const std::string& where, const std::string& list) {
+  return "La lista de " + placeholder + " no puede escribirse dentro de " + where + " de la sentencia: " + list;
+}
+
+std::string ListAt(Place place, const std::string& placeholder, const std::string& list) {
+  switch (place) {
+    case Place::kCode:
+      CheckStatisticsList(placeholder, list);
+      return list;
+    case Place::kLiteral:
+      return SqlString(list);
+    case Place::kQuotedName:
+      throw StatisticsListError(Refused(placeholder, "un nombre entre comillas", list));
+    case Place::kQText:
+      throw StatisticsListError(Refused(placeholder, "un texto q'...'", list));
+    case Place::kLineComment:
+    case Place::kBlockComment:
+      break;
+  }
+  throw StatisticsListError(Refused(placeholder, "un comentario", list));
+}
+
+void FillDataStatement(TReportDataset& dataset, const Replacements& lists) {
+  const std::string filled = FillStatisticsLists(dataset.SQL(), lists);
   if (filled != dataset.SQL()) dataset.SetSQL(filled);
 }
 
@@ -73,6 +117,85 @@ void CheckStatisticsList(const std::string& placeholder, const std::string& list
                               " debe ser una lista de números o textos entre apóstrofos separados por comas: " +
                               list);
   }
+}
+
+std::string FillStatisticsLists(const std::string& sql, const Replacements& lists) {
+  std::string filled;
+  filled.reserve(sql.size());
+  Place place = Place::kCode;
+  char q_closing = 0;
+  size_t i = 0;
+  // Copies the `n` bytes at i and moves past them.
+  auto copy = [&](size_t n) {
+    filled.append(sql, i, n);
+    i += n;
+  };
+  while (i < sql.size()) {
+    // A placeholder holds no quote, dash, slash or asterisk, so it never
+    // straddles two places.
+    const auto match = std::find_if(lists.begin(), lists.end(), [&](const auto& list) {
+      return !list.first.empty() && MatchesAtIgnoringCase(sql, i, list.first);
+    });
+    if (match != lists.end()) {
+      filled += ListAt(place, match->first, match->second);
+      i += match->first.size();
+      continue;
+    }
+    const char c = sql[i];
+    const char next = i + 1 < sql.size() ? sql[i + 1] : '\0';
+    switch (place) {
+      case Place::kCode:
+        if (c == '\'') {
+          place = Place::kLiteral;
+        } else if (c == '"') {
+          place = Place::kQuotedName;
+        } else if (c == '-' && next == '-') {
+          place = Place::kLineComment;
+          copy(2);
+          continue;
+        } else if (c == '/' && next == '*') {
+          place = Place::kBlockComment;
+          copy(2);
+          continue;
+        } else if ((c == 'q' || c == 'Q') && next == '\'' && i + 2 < sql.size() &&
+                   (i == 0 || !IsNameChar(sql[i - 1]))) {
+          place = Place::kQText;
+          q_closing = QTextClosing(sql[i + 2]);
+          copy(3);
+          continue;
+        }
+        break;
+      case Place::kLiteral:
+      case Place::kQuotedName: {
+        const char quote = place == Place::kLiteral ? '\'' : '"';
+        if (c == quote && next == quote) {
+          copy(2);
+          continue;
+        }
+        if (c == quote) place = Place::kCode;
+        break;
+      }
+      case Place::kQText:
+        if (c == q_closing && next == '\'') {
+          place = Place::kCode;
+          copy(2);
+          continue;
+        }
+        break;
+      case Place::kLineComment:
+        if (c == '\n' || c == '\r') place = Place::kCode;
+        break;
+      case Place::kBlockComment:
+        if (c == '*' && next == '/') {
+          place = Place::kCode;
+          copy(2);
+          continue;
+        }
+        break;
+    }
+    copy(1);
+  }
+  return filled;
 }
 
 std::string StatisticsReportName(int TipoDoc) {
@@ -95,9 +218,6 @@ std::string StatisticsReportName(int TipoDoc) {
 void ImprimeEstadisticaTiendas(const DocumentOutput& out, int TipoDoc, int Empresa, const std::string& Tiendas,
                                const std::string& Secciones, const std::string& Meses, report::Report& Report,
                                const std::string& Formato, int /*Copias*/) {
-  CheckStatisticsList(":TIENDAS", Tiendas);
-  CheckStatisticsList(":SECCIONES", Secciones);
-  CheckStatisticsList(":MESES", Meses);
   const Replacements placeholders{
       {":TIENDAS", Tiendas}, {":SECCIONES", Secciones}, {":MESES", Meses.empty() ? kAllMonths : Meses}};
   ProduceDocument(out, Empresa, TipoDoc, Report, Formato, StatisticsReportName(TipoDoc), [&](TReportDataset& dataset) {
@@ -110,8 +230,6 @@ void ImprimeEstadisticaTiendas(const DocumentOutput& out, int TipoDoc, int Empre
 void ImprimeComparativaMeses(const DocumentOutput& out, int Empresa, const std::string& Tiendas,
                              const std::string& Secciones, int Mes1, int Mes2, report::Report& Report,
                              const std::string& Formato, int /*Copias*/) {
-  CheckStatisticsList(":TIENDAS", Tiendas);
-  CheckStatisticsList(":SECCIONES", Secciones);
   const Replacements placeholders{{":TIENDAS", Tiendas}, {":SECCIONES", Secciones}};
   ProduceDocument(out, Empresa, 5983, Report, Formato, StatisticsReportName(5983), [&](TReportDataset& dataset) {
     if (!NameContains(dataset, "Datos")) return;
@@ -126,7 +244,6 @@ void ImprimeComparativaMeses(const DocumentOutput& out, int Empresa, const std::
 void ImprimeEstadisticaSemanal(const DocumentOutput& out, int TipoDoc, int Empresa, int Emp1, int Semana1,
                                int Semana2, int Actual, int Anterior, const std::string& Tiendas,
                                report::Report& Report, const std::string& Formato, int /*Copias*/) {
-  CheckStatisticsList(":TIENDAS", Tiendas);
   const Replacements placeholders{{":TIENDAS", Tiendas}};
   ProduceDocument(out, Empresa, TipoDoc, Report, Formato, StatisticsReportName(TipoDoc), [&](TReportDataset& dataset) {
     db::Query& q = dataset.Query();

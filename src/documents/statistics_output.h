@@ -8,10 +8,10 @@
 // documents' flow: two preparations, output by `Formato`; `Copias` is not
 // used.
 //
-// The lists are written into SQL, so each must be empty or a
-// comma-separated list of numbers or single-quoted literals (an apostrophe
-// inside doubled), blanks allowed around the items. Any other text raises
-// StatisticsListError before any statement is sent.
+// The lists are written into SQL, each as the place of its placeholder in
+// the statement allows (see FillStatisticsLists); a list that its place
+// does not allow raises StatisticsListError while the datasets are being
+// adapted, before any data statement is prepared or sent.
 
 #include <stdexcept>
 #include <string>
@@ -29,6 +29,19 @@ class StatisticsListError : public std::runtime_error {
 // Throws StatisticsListError naming `placeholder` and quoting `list` when
 // the list is not of the accepted form.
 void CheckStatisticsList(const std::string& placeholder, const std::string& list);
+
+// Writes the lists into a data statement in one pass over its text. Each
+// pair of `lists` is a placeholder and its list; every occurrence of a
+// placeholder (letter case ignored) takes its list as its place allows:
+// - between apostrophes, the list with each apostrophe doubled, so it stays
+//   one piece of text whatever it holds;
+// - in the statement's own code, the list as it is, which must pass
+//   CheckStatisticsList (numbers give the statement text they always gave);
+// - inside a comment, a double-quoted name or a q'...' text, nothing: the
+//   list is refused there, as no writing of it is safe.
+// What was written in is never searched again. Throws StatisticsListError
+// naming the placeholder and quoting the list.
+std::string FillStatisticsLists(const std::string& sql, const Replacements& lists);
 
 // Store lists (5981, 5982, 5984 to 5989): stores, sections and months
 // (empty months: all twelve) into the data statements; EMPRESA.
