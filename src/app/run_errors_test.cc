@@ -4,7 +4,6 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -13,6 +12,7 @@
 
 #include "app/testing/document_database.h"
 #include "app/testing/installation.h"
+#include "report/export/export_test_support.h"
 
 namespace {
 
@@ -28,14 +28,7 @@ using ::testing::SizeIs;
 using ::testing::StartsWith;
 
 std::string PdfText(const std::string& path) {
-  std::string text;
-  if (FILE* pipe = ::popen(("pdftotext -q '" + path + "' - 2>/dev/null").c_str(), "r")) {
-    char buffer[4096];
-    size_t n = 0;
-    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) text.append(buffer, n);
-    ::pclose(pipe);
-  }
-  return text;
+  return report::testing::CommandOutput("pdftotext -q '" + path + "' - 2>/dev/null");
 }
 
 // A template with one data band on `dataset` whose memo shows `memo_text`.
