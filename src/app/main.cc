@@ -2,6 +2,7 @@
 // ("0" or "1") on standard output.
 
 #include <exception>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -16,22 +17,23 @@ int main(int argc, char** argv) {
   // result line.
   platform::OpenClosedStandardDescriptors();
   platform::UseUtf8CharacterTypes();
-  int exit_code = 0;
   // The last-chance handler: an error that escapes start-up or the main run
   // is described on standard error, no result line is written and the exit
-  // code is 1. Shut-down runs either way.
+  // code is 1. Shut-down runs either way; after it the description becomes
+  // the run log's last line, for the suite that reads the log.
+  std::optional<std::string> failure;
   try {
     const std::vector<std::string> arguments =
         platform::ArgumentsFromArgv(argc, argv, platform::ExecutablePath());
     PelHelpers::StartUp(arguments);
     PelHelpers::MainRun();
   } catch (const std::exception& e) {
-    PelHelpers::ReportError(e.what());
-    exit_code = 1;
+    failure = e.what();
   } catch (...) {
-    PelHelpers::ReportError("Error desconocido");
-    exit_code = 1;
+    failure = "Error desconocido";
   }
+  if (failure) PelHelpers::ReportError(*failure);
   PelHelpers::ShutDown();
-  return exit_code;
+  if (failure) PelHelpers::LogRunFailure(*failure);
+  return failure ? 1 : 0;
 }

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "platform/command_line.h"
+#include "platform/line_file.h"
 #include "platform/text_case.h"
 #include "settings/environment.h"
 
@@ -29,6 +30,17 @@ namespace {
 platform::NameValueList& PasswordNamedParameters() {
   static platform::NameValueList names;
   return names;
+}
+
+// The run log as the last-chance path finds it once DM1 is gone: its file,
+// and whether this run's data module has emptied it already.
+struct FailureLog {
+  std::string file;
+  bool emptied = false;
+};
+FailureLog& RunFailureLog() {
+  static FailureLog log;
+  return log;
 }
 
 void WriteResultLine() {
@@ -66,6 +78,16 @@ void ReportError(const std::string& description) noexcept {
   std::fflush(stderr);
 }
 
+void LogRunFailure(const std::string& message) noexcept {
+  try {
+    const FailureLog& log = RunFailureLog();
+    if (log.file.empty()) return;
+    if (!log.emptied) platform::CreateOrTruncateFile(log.file);
+    datamodule::AppendRunLogLine(log.file, message);
+  } catch (...) {
+  }
+}
+
 void LogLine(const std::string& text) {
   if (DM1) DM1->Log(text);
 }
@@ -77,6 +99,7 @@ std::string ParameterLine(const std::string& name, const std::string& value, boo
 }
 
 void StartUp(const std::vector<std::string>& arguments) {
+  RunFailureLog() = FailureLog{datamodule::RunLogFileName(arguments.at(0)), false};
   LogEnabled = platform::HasLogSwitch(arguments);
   Parameters = std::make_unique<platform::NameValueList>();
   ResultCode = 0;
@@ -97,6 +120,9 @@ void StartUp(const std::vector<std::string>& arguments) {
   } catch (...) {
     ReportError("Error desconocido al crear el módulo de datos");
   }
+  // The creation handler empties the log first: a log it could not empty
+  // cannot take the failure's line either.
+  RunFailureLog().emptied = true;
 
   TPelRegistryHooks registry_hooks;
   registry_hooks.log = LogLine;

@@ -64,4 +64,12 @@ std::string ParameterLine(const std::string& name, const std::string& value, boo
 // Writes a description of a failure on standard error, ended by CR LF.
 void ReportError(const std::string& description) noexcept;
 
+// The last-chance path's line in the run log, written after ShutDown so
+// that it is the log's last line: `message` in Windows-1252 and CR LF,
+// whatever the "-log" switch says. A run that failed before its data module
+// emptied the log empties it first; one that failed before start-up knew
+// the executable writes nothing. Never throws: a log that cannot be written
+// (a read-only folder) loses the line, which standard error still has.
+void LogRunFailure(const std::string& message) noexcept;
+
 }  // namespace PelHelpers

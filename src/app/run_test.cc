@@ -34,7 +34,6 @@ using app::testing::RunResult;
 using app::testing::Start;
 using app::testing::TestDir;
 using app::testing::Wait;
-using ::testing::ElementsAre;
 using ::testing::ElementsAreArray;
 using ::testing::EndsWith;
 using ::testing::HasSubstr;
@@ -178,11 +177,12 @@ TEST_F(RunTest, UnreachableDatabaseEndsAtTheSettingsStoreWithExitCode1) {
   EXPECT_EQ(r.out, "");
   EXPECT_THAT(r.err, EndsWith("\r\n"));
   const std::vector<std::string> lines = p.LogLines();
-  ASSERT_EQ(lines.size(), 9u);
+  ASSERT_EQ(lines.size(), 10u);
   EXPECT_EQ(lines[3], "Host = 127.0.0.1");
   EXPECT_EQ(lines[5], "Port = 1");
   EXPECT_THAT(lines[7], StartsWith("Error durante la conexión: "));
   EXPECT_EQ(lines[8], "Desconectando de la base de datos");
+  EXPECT_EQ(lines[9] + "\r\n", r.err);  // the error that ended the run
   for (const char* secret : {"q7vxk2", "tollgrane", "vientoclaro"}) {
     EXPECT_THAT(p.LogBytes() + r.out + r.err, Not(HasSubstr(secret)));
   }
@@ -205,9 +205,10 @@ TEST_F(RunTest, MissingDatabaseFileAndWrongProtocolAreLoggedThenFail) {
     EXPECT_EQ(r.exit_code, 1);
     EXPECT_EQ(r.out, "");
     const std::vector<std::string> lines = p.LogLines();
-    ASSERT_EQ(lines.size(), 9u);
+    ASSERT_EQ(lines.size(), 10u);
     EXPECT_THAT(lines[7], StartsWith("Error durante la conexión: "));
     EXPECT_THAT(lines[7], HasSubstr(c.message_part));
+    EXPECT_EQ(lines[9] + "\r\n", r.err);
   }
 }
 
@@ -218,8 +219,13 @@ TEST_F(RunTest, PortThatIsNoIntegerIsReportedAndStartUpGoesOn) {
   EXPECT_EQ(r.out, "");
   EXPECT_THAT(r.err, StartsWith("'abc' no es un valor entero válido\r\n"));
   EXPECT_GT(r.err.size(), std::string("'abc' no es un valor entero válido\r\n").size());
-  EXPECT_THAT(p.LogLines(), ElementsAre("Leyendo configuración de la base de datos desde parametros",
-                                        "Desconectando de la base de datos"));
+  // The error that ended the run, at the settings store, closes the log;
+  // the one the data module's creation reported does not reach it.
+  const std::vector<std::string> lines = p.LogLines();
+  ASSERT_EQ(lines.size(), 3u);
+  EXPECT_EQ(lines[0], "Leyendo configuración de la base de datos desde parametros");
+  EXPECT_EQ(lines[1], "Desconectando de la base de datos");
+  EXPECT_EQ("'abc' no es un valor entero válido\r\n" + lines[2] + "\r\n", r.err);
 }
 
 TEST_F(RunTest, EmptyDatabaseNameNeverReachesTheClient) {

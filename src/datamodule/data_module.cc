@@ -97,7 +97,7 @@ void TDM1::OpenConnection() {
 void TDM1::ConfigureConnection() {
   OutDir.clear();
   inifile_name = platform::ChangeFileExt(executable_path_, ".ini");
-  logfile_name = platform::ChangeFileExt(executable_path_, ".log");
+  logfile_name = RunLogFileName(executable_path_);
   InitLog();
 
   // Until a source has set every connection setting, the connection must
@@ -158,9 +158,17 @@ std::unique_ptr<db::Query> TDM1::Query(const std::string& sql) {
   return query;
 }
 
+std::string RunLogFileName(const std::string& executable_path) {
+  return platform::ChangeFileExt(executable_path, ".log");
+}
+
+void AppendRunLogLine(const std::string& log_file, const std::string& s) {
+  platform::AppendToFile(log_file, platform::Utf8ToCp1252(s) + "\r\n");
+}
+
 void TDM1::Log(const std::string& s) {
   if (!state_.LogEnabled) return;
-  platform::AppendToFile(logfile_name, platform::Utf8ToCp1252(s) + "\r\n");
+  AppendRunLogLine(logfile_name, s);
 }
 
 void TDM1::InitLog() { platform::CreateOrTruncateFile(logfile_name); }

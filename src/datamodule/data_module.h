@@ -31,6 +31,13 @@ enum class ConnectionSource { kIniFile, kParameters };
 void ApplyPasswordRule(db::ConnectionParams& params, ConnectionSource source,
                        const platform::ConnectionPasswords& passwords);
 
+// The run log of the program at `executable_path`: that path with its
+// extension replaced by ".log", or ".log" appended when it has none.
+std::string RunLogFileName(const std::string& executable_path);
+// Appends the log line `s` (UTF-8) to `log_file` in Windows-1252, ended by
+// CR LF, opening and closing the file for the line. Raises platform::IoError.
+void AppendRunLogLine(const std::string& log_file, const std::string& s);
+
 class TDM1 {
  public:
   // Builds the module's fixed parts and nothing else; the creation handler

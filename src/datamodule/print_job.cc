@@ -61,13 +61,16 @@ void TDM1::Print(TPelRegistry& registry, TPelSettings& settings) {
   FormularioActual.Cargado = false;
 
   const std::string format = OutputFormat();
-  const std::string file_name = parameters_.Value("filename");
+  // The export's file: OutDir and parameter "filename", or `default_name`.
+  auto name_export_file = [&](std::string& export_file_name, const char* default_name) {
+    const std::string file_name = parameters_.Value("filename");
+    export_file_name = OutDir + (file_name.empty() ? default_name : file_name);
+    CreateFolderOf(export_file_name);
+  };
   if (format == "pdf") {
-    PDFExport.FileName = OutDir + (file_name.empty() ? "comprobante.pdf" : file_name);
-    CreateFolderOf(PDFExport.FileName);
+    name_export_file(PDFExport.FileName, "comprobante.pdf");
   } else {
-    JPEGExport.FileName = OutDir + (file_name.empty() ? "comprobante.jpg" : file_name);
-    CreateFolderOf(JPEGExport.FileName);
+    name_export_file(JPEGExport.FileName, "comprobante.jpg");
   }
 
   Log("Comprobando tipo de documento");
@@ -98,6 +101,9 @@ void TDM1::Print(TPelRegistry& registry, TPelSettings& settings) {
     // The shortage list is exported even without a template, as a blank
     // page; that document is no success.
     if (!FormularioActual.Cargado) state_.ResultCode = 1;
+    // The shortage list is always a PDF; a run that asked for JPEG gets it
+    // under the file name the run gives.
+    if (format != "pdf") name_export_file(PDFExport.FileName, "comprobante.pdf");
     documents::ImprimeFaltas(out, company, integer("pedido"), text("seccion"), Report, "pdf", 0);
     return;
   }
