@@ -1,15 +1,13 @@
 #include "report/layout/rtf_reader.h"
 
-#include <iconv.h>
-
 #include <algorithm>
 #include <cctype>
-#include <cerrno>
 #include <cstdint>
 #include <map>
 #include <optional>
 
 #include "platform/codepage.h"
+#include "platform/text_converter.h"
 
 namespace report::layout {
 namespace {
@@ -38,30 +36,14 @@ int CodePageOfCharset(int charset) {
   }
 }
 
-// Bytes in a Windows code page as UTF-8; what iconv cannot convert becomes
-// U+FFFD, and a code page iconv does not know reads as Windows-1252.
+// Bytes in a Windows code page as UTF-8; a byte the code page does not
+// hold becomes U+FFFD, and a code page the C library does not know reads as
+// Windows-1252.
 std::string DecodeCodePage(const std::string& bytes, int code_page) {
   if (code_page == 1252 || code_page <= 0) return platform::Cp1252ToUtf8(bytes);
-  const std::string name = "CP" + std::to_string(code_page);
-  iconv_t cd = iconv_open("UTF-8", name.c_str());
-  if (cd == reinterpret_cast<iconv_t>(-1)) return platform::Cp1252ToUtf8(bytes);
-  std::string out;
-  char buffer[256];
-  char* in = const_cast<char*>(bytes.data());
-  size_t in_left = bytes.size();
-  while (in_left > 0) {
-    char* o = buffer;
-    size_t o_left = sizeof buffer;
-    const size_t r = iconv(cd, &in, &in_left, &o, &o_left);
-    out.append(buffer, o - buffer);
-    if (r == static_cast<size_t>(-1) && errno != E2BIG) {
-      out += "\xEF\xBF\xBD";
-      ++in;
-      --in_left;
-    }
-  }
-  iconv_close(cd);
-  return out;
+  auto converter = platform::TextConverter::Open("UTF-8", "CP" + std::to_string(code_page));
+  if (!converter) return platform::Cp1252ToUtf8(bytes);
+  return converter->Convert(bytes, "\xEF\xBF\xBD");
 }
 
 struct FontEntry {
