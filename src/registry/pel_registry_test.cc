@@ -19,10 +19,13 @@
 #include "db/query.h"
 #include "db/testing/fresh_database.h"
 #include "db/testing/insert_signal.h"
+#include "platform/calendar.h"
 #include "platform/regional.h"
 #include "registry/text_forms.h"
 
 namespace {
+
+const double kMarch5th2024 = static_cast<double>(platform::DateToSerialDay(2024, 3, 5));
 
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
@@ -629,9 +632,9 @@ TEST_F(RegistryTest, WritesSendWhatTheCacheCannotAnswer) {
        [&] { registry_->WriteFloat("f", 1.5e-7); },
        {"UPDATE SistemaRegistro SET Valor='1,5E-7' WHERE"}},
       {"new date",
-       [&] { registry_->WriteDate("d", registry::EncodeDate(2024, 3, 5) + 0.5); },
+       [&] { registry_->WriteDate("d", kMarch5th2024 + 0.5); },
        {kLookup, kAddValue}},
-      {"same date", [&] { registry_->WriteDate("d", registry::EncodeDate(2024, 3, 5)); }, {}},
+      {"same date", [&] { registry_->WriteDate("d", kMarch5th2024); }, {}},
       {"new binary",
        [&] { registry_->WriteBinaryData("x", std::string("\0A\\", 3)); },
        {kLookup, kAddValue}},
@@ -670,7 +673,7 @@ TEST_F(RegistryTest, TypedReadsConvertTheStoredText) {
 
   EXPECT_EQ(fresh->ReadInteger("minus"), -5);
   EXPECT_EQ(fresh->ReadFloat("float"), -2.5);
-  EXPECT_EQ(fresh->ReadDate("date"), registry::EncodeDate(2024, 3, 5));
+  EXPECT_EQ(fresh->ReadDate("date"), kMarch5th2024);
   EXPECT_TRUE(fresh->ReadBool("empty"));
   EXPECT_EQ(fresh->ReadBinaryData("bin"), std::string("\0A\\", 3));
   EXPECT_THROW(fresh->ReadInteger("abc"), registry::ConversionError);

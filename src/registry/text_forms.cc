@@ -7,6 +7,7 @@
 #include <limits>
 #include <system_error>
 
+#include "platform/calendar.h"
 #include "platform/regional.h"
 
 namespace registry {
@@ -24,43 +25,6 @@ int HexDigit(char c) {
 char Lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
 std::string Quoted(std::string_view text) { return "'" + std::string(text) + "'"; }
-
-// Days from 1970-01-01 of a proleptic Gregorian date (H. Hinnant's algorithm).
-int64_t DaysFromCivil(int64_t y, int m, int d) {
-  y -= m <= 2;
-  const int64_t era = (y >= 0 ? y : y - 399) / 400;
-  const int64_t yoe = y - era * 400;
-  const int64_t doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-  const int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-  return era * 146097 + doe - 719468;
-}
-
-void CivilFromDays(int64_t z, int& year, int& month, int& day) {
-  z += 719468;
-  const int64_t era = (z >= 0 ? z : z - 146096) / 146097;
-  const int64_t doe = z - era * 146097;
-  const int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-  const int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-  const int64_t mp = (5 * doy + 2) / 153;
-  day = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
-  month = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
-  year = static_cast<int>(yoe + era * 400 + (month <= 2));
-}
-
-const int64_t kEpochOffset = DaysFromCivil(1899, 12, 30);  // TDateTime day 0
-
-bool IsLeapYear(int y) { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0; }
-
-int DaysInMonth(int y, int m) {
-  static const int kDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-  return m == 2 && IsLeapYear(y) ? 29 : kDays[m - 1];
-}
-
-// Day of the week, 0 = Sunday, of a day count from 1970-01-01 (a Thursday).
-int WeekDay(int64_t days_from_1970) {
-  const int64_t w = (days_from_1970 + 4) % 7;
-  return static_cast<int>(w < 0 ? w + 7 : w);
-}
 
 int CurrentYear() {
   const std::time_t now = std::time(nullptr);
@@ -205,18 +169,10 @@ double TextToFloat(std::string_view text, const platform::RegionalFormats& forma
   return value;
 }
 
-double EncodeDate(int year, int month, int day) {
-  return static_cast<double>(DaysFromCivil(year, month, day) - kEpochOffset);
-}
-
-void DecodeDate(double date_time, int& year, int& month, int& day) {
-  CivilFromDays(static_cast<int64_t>(std::trunc(date_time)) + kEpochOffset, year, month, day);
-}
-
 std::string DateToText(double date_time, const platform::RegionalFormats& formats) {
-  int year, month, day;
-  DecodeDate(date_time, year, month, day);
-  const int64_t days = static_cast<int64_t>(std::trunc(date_time)) + kEpochOffset;
+  const int64_t serial_day = static_cast<int64_t>(std::trunc(date_time));
+  const auto [year, month, day] = platform::SerialDayToDate(serial_day);
+  const int week_day = platform::DayOfWeek(serial_day) - 1;
   const std::string& format = formats.short_date_format;
 
   std::string text;
@@ -241,9 +197,9 @@ std::string DateToText(double date_time, const platform::RegionalFormats& format
         else if (run == 2)
           text += TwoDigits(day);
         else if (run == 3)
-          text += formats.short_day_names[WeekDay(days)];
+          text += formats.short_day_names[week_day];
         else
-          text += formats.long_day_names[WeekDay(days)];
+          text += formats.long_day_names[week_day];
       } else if (token == 'm') {
         if (run == 1)
           text += std::to_string(month);
@@ -329,10 +285,8 @@ double TextToDate(std::string_view text, const platform::RegionalFormats& format
     year += century_base / 100 * 100;
     if (year < century_base) year += 100;
   }
-  if (year < 1 || month < 1 || month > 12 || day < 1 || day > DaysInMonth(year, month)) {
-    throw fail();
-  }
-  return EncodeDate(year, month, day);
+  if (year < 1 || !platform::IsValidDate(year, month, day)) throw fail();
+  return static_cast<double>(platform::DateToSerialDay(year, month, day));
 }
 
 bool TextToBool(std::string_view text) {

@@ -56,8 +56,4 @@ std::string EncodeBinary(std::string_view data);
 // what remains copied as it is.
 std::string DecodeBinary(std::string_view text);
 
-// Days since 1899-12-30 of a calendar date, and back (proleptic Gregorian).
-double EncodeDate(int year, int month, int day);
-void DecodeDate(double date_time, int& year, int& month, int& day);
-
 }  // namespace registry

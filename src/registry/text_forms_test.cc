@@ -6,6 +6,7 @@
 #include <cmath>
 #include <limits>
 
+#include "platform/calendar.h"
 #include "platform/regional.h"
 
 namespace registry {
@@ -17,6 +18,10 @@ using ::testing::ThrowsMessage;
 const platform::RegionalFormats& Spanish() {
   static const platform::RegionalFormats formats = platform::RegionalFormatsFor("es_ES");
   return formats;
+}
+
+double SerialDate(int year, int month, int day) {
+  return static_cast<double>(platform::DateToSerialDay(year, month, day));
 }
 
 const platform::RegionalFormats& English() {
@@ -133,11 +138,11 @@ TEST(FloatTextTest, WrittenTextsReadBackTo15Digits) {
 }
 
 TEST(DateTextTest, WritesTheShortDateFormat) {
-  const double march_5 = EncodeDate(2024, 3, 5) + 0.75;  // 18:00, dropped
+  const double march_5 = SerialDate(2024, 3, 5) + 0.75;  // 18:00, dropped
   EXPECT_EQ(DateToText(march_5, Spanish()), "05/03/2024");
   EXPECT_EQ(DateToText(march_5, English()), "3/5/2024");
-  EXPECT_EQ(DateToText(EncodeDate(1899, 12, 30), Spanish()), "30/12/1899");
-  EXPECT_EQ(DateToText(EncodeDate(999, 1, 2), Spanish()), "02/01/0999");
+  EXPECT_EQ(DateToText(SerialDate(1899, 12, 30), Spanish()), "30/12/1899");
+  EXPECT_EQ(DateToText(SerialDate(999, 1, 2), Spanish()), "02/01/0999");
   platform::RegionalFormats german = platform::RegionalFormatsFor("de_DE");
   EXPECT_EQ(DateToText(march_5, german), "05.03.2024");
 }
@@ -155,9 +160,9 @@ TEST(DateTextTest, ReadsInTheOrderOfTheFormat) {
   };
   for (const Case& c : spanish) {
     SCOPED_TRACE(c.text);
-    EXPECT_EQ(TextToDate(c.text, Spanish()), EncodeDate(c.year, c.month, c.day));
+    EXPECT_EQ(TextToDate(c.text, Spanish()), SerialDate(c.year, c.month, c.day));
   }
-  EXPECT_EQ(TextToDate("3/5/2024", English()), EncodeDate(2024, 3, 5));
+  EXPECT_EQ(TextToDate("3/5/2024", English()), SerialDate(2024, 3, 5));
   EXPECT_EQ(TextToDate("1/1/2001", English()) - TextToDate("31/12/2000", Spanish()), 1.0);
 
   for (const char* text : {"", "2024-03-05", "32/01/2024", "29/02/2023", "05/13/2024", "05/03",
@@ -165,15 +170,6 @@ TEST(DateTextTest, ReadsInTheOrderOfTheFormat) {
     SCOPED_TRACE(text);
     EXPECT_THROW(TextToDate(text, Spanish()), ConversionError);
   }
-}
-
-TEST(DateTextTest, DayCountsStartOn30December1899) {
-  EXPECT_EQ(EncodeDate(1899, 12, 30), 0.0);
-  EXPECT_EQ(EncodeDate(1900, 1, 1), 2.0);
-  EXPECT_EQ(EncodeDate(2024, 3, 5), 45356.0);
-  int y, m, d;
-  DecodeDate(45356.99, y, m, d);
-  EXPECT_EQ(y * 10000 + m * 100 + d, 20240305);
 }
 
 TEST(BoolTextTest, FalseOnlyForFalseAndZero) {

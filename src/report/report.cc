@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "platform/calendar.h"
 #include "platform/print_job.h"
 #include "report/export/dot_matrix_exporter.h"
 #include "report/paint/pango_text_measurer.h"
@@ -71,7 +72,8 @@ ExportContext Report::Context() const {
   if (auto* pango = dynamic_cast<PangoTextMeasurer*>(measurer_.get())) context.text = pango->text();
   if (layout_options_.now) {
     // The fixed clock's wall time, written as it reads.
-    const double seconds = (layout_options_.now->days - 25569.0) * 86400.0;
+    const double seconds =
+        (layout_options_.now->days - static_cast<double>(platform::kSerialDayOfUnixEpoch)) * 86400.0;
     const auto moment = std::chrono::system_clock::time_point(
         std::chrono::seconds(static_cast<long long>(std::llround(seconds))));
     context.clock = [moment] { return moment; };

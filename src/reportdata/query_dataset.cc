@@ -5,19 +5,13 @@
 #include <variant>
 
 #include "db/error.h"
-#include "registry/text_forms.h"
+#include "platform/calendar.h"
 
 namespace reportdata {
 namespace {
 
 double TimeOfDay(const db::Time& t) {
   return (t.hour * 3600.0 + t.minute * 60.0 + t.second + t.fraction / 10000.0) / 86400.0;
-}
-
-// A negative day count carries its time of day below it, as the template
-// language counts dates before 1899-12-30.
-report::DateTime Combine(double days, double time) {
-  return report::DateTime{days < 0 ? days - time : days + time};
 }
 
 bool Blank(const std::string& text) {
@@ -35,11 +29,12 @@ report::Value ToReportValue(const db::Value& value) {
     report::Value operator()(double v) const { return v; }
     report::Value operator()(const std::string& v) const { return v; }
     report::Value operator()(const db::Date& v) const {
-      return report::DateTime{registry::EncodeDate(v.year, v.month, v.day)};
+      return report::DateTime{static_cast<double>(platform::DateToSerialDay(v.year, v.month, v.day))};
     }
     report::Value operator()(const db::Time& v) const { return report::DateTime{TimeOfDay(v)}; }
     report::Value operator()(const db::Timestamp& v) const {
-      return Combine(registry::EncodeDate(v.date.year, v.date.month, v.date.day), TimeOfDay(v.time));
+      return report::DateTime{platform::SerialDateTime(
+          platform::DateToSerialDay(v.date.year, v.date.month, v.date.day), TimeOfDay(v.time))};
     }
     report::Value operator()(const db::Bytes& v) const { return v.data; }
     report::Value operator()(bool v) const { return v; }

@@ -1,7 +1,5 @@
 #include "report/export/dot_matrix_exporter.h"
 
-#include <iconv.h>
-
 #include <algorithm>
 #include <cctype>
 #include <cmath>
@@ -11,6 +9,7 @@
 #include <vector>
 
 #include "platform/codepage.h"
+#include "platform/text_converter.h"
 #include "report/export/export_file.h"
 
 namespace report {
@@ -53,30 +52,14 @@ std::u32string CodePoints(const std::string& text) {
 // Characters to the printer's code page, one at a time, remembered.
 class CodePageEncoder {
  public:
-  explicit CodePageEncoder(const std::string& code_page)
-      : handle_(iconv_open(code_page.c_str(), "UTF-8")) {
-    if (handle_ == reinterpret_cast<iconv_t>(-1)) {
-      throw ExportError("Página de códigos de impresora desconocida: " + code_page);
-    }
-  }
-  ~CodePageEncoder() { iconv_close(handle_); }
-  CodePageEncoder(const CodePageEncoder&) = delete;
-  CodePageEncoder& operator=(const CodePageEncoder&) = delete;
+  explicit CodePageEncoder(const std::string& code_page) : converter_(Open(code_page)) {}
 
   const std::string& Encode(char32_t cp) {
     auto it = cache_.find(cp);
     if (it != cache_.end()) return it->second;
     std::string in;
     platform::AppendUtf8(in, cp);
-    char out[16];
-    char* in_ptr = in.data();
-    size_t in_left = in.size();
-    char* out_ptr = out;
-    size_t out_left = sizeof out;
-    iconv(handle_, nullptr, nullptr, nullptr, nullptr);
-    const size_t done = iconv(handle_, &in_ptr, &in_left, &out_ptr, &out_left);
-    std::string bytes = (done == static_cast<size_t>(-1) || in_left != 0) ? std::string("?")
-                                                                          : std::string(out, out_ptr);
+    std::string bytes = converter_.ConvertExactly(in).value_or("?");
     return cache_.emplace(cp, std::move(bytes)).first->second;
   }
 
@@ -87,7 +70,13 @@ class CodePageEncoder {
   }
 
  private:
-  iconv_t handle_;
+  static platform::TextConverter Open(const std::string& code_page) {
+    auto converter = platform::TextConverter::Open(code_page, "UTF-8");
+    if (!converter) throw ExportError("Página de códigos de impresora desconocida: " + code_page);
+    return std::move(*converter);
+  }
+
+  platform::TextConverter converter_;
   std::unordered_map<char32_t, std::string> cache_;
 };
 

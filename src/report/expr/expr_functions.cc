@@ -5,6 +5,7 @@
 #include <cmath>
 #include <limits>
 
+#include "platform/calendar.h"
 #include "platform/text_case.h"
 #include "platform/codepage.h"
 #include "report/expr/expr_value.h"
@@ -295,10 +296,8 @@ Value FnEncodeDate(const Args& a, ExpressionContext& c) {
     return ExpressionError("EncodeDate(" + std::to_string(y) + ", " + std::to_string(m) + ", " +
                            std::to_string(d) + ") no es una fecha válida");
   };
-  if (y < 1 || y > 9999 || m < 1 || m > 12 || d < 1 || d > 31) throw invalid();
-  DateTime date = EncodeDateTime(static_cast<int>(y), static_cast<int>(m), static_cast<int>(d));
-  if (DecodeDateTime(date).day != d) throw invalid();
-  return date;
+  if (y < 1 || y > 9999 || !platform::IsValidDate(y, m, d)) throw invalid();
+  return EncodeDateTime(static_cast<int>(y), static_cast<int>(m), static_cast<int>(d));
 }
 
 Value FnChr(const Args& a, ExpressionContext& c) {

@@ -7,35 +7,12 @@
 #include <ctime>
 #include <limits>
 
+#include "platform/calendar.h"
 #include "platform/text_case.h"
 #include "report/expr/expression.h"
 
 namespace report {
 namespace {
-
-int64_t DaysFromCivil(int64_t y, unsigned m, unsigned d) {
-  y -= m <= 2;
-  const int64_t era = (y >= 0 ? y : y - 399) / 400;
-  const unsigned yoe = static_cast<unsigned>(y - era * 400);
-  const unsigned doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-  const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-  return era * 146097 + static_cast<int64_t>(doe) - 719468;
-}
-
-void CivilFromDays(int64_t z, int& year, int& month, int& day) {
-  z += 719468;
-  const int64_t era = (z >= 0 ? z : z - 146096) / 146097;
-  const unsigned doe = static_cast<unsigned>(z - era * 146097);
-  const unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-  const int64_t y = static_cast<int64_t>(yoe) + era * 400;
-  const unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-  const unsigned mp = (5 * doy + 2) / 153;
-  day = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
-  month = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
-  year = static_cast<int>(y + (month <= 2));
-}
-
-const int64_t kEpoch = DaysFromCivil(1899, 12, 30);
 
 std::string_view TrimBlanks(std::string_view text) {
   while (!text.empty() && static_cast<unsigned char>(text.front()) <= ' ') text.remove_prefix(1);
@@ -149,33 +126,11 @@ int64_t ToInteger(const Value& value, const platform::RegionalFormats& regional)
   return RoundHalfEven(ToDouble(value, regional));
 }
 
-DateParts DecodeDateTime(DateTime value) {
-  DateParts parts;
-  double days = value.days;
-  if (!std::isfinite(days) || std::fabs(days) > 3.0e6) days = 0;
-  double whole = std::trunc(days);
-  int64_t day_number = static_cast<int64_t>(whole);
-  int64_t ms = static_cast<int64_t>(std::llround(std::fabs(days - whole) * 86400000.0));
-  if (ms >= 86400000) {
-    ms -= 86400000;
-    day_number += days < 0 ? -1 : 1;
-  }
-  CivilFromDays(day_number + kEpoch, parts.year, parts.month, parts.day);
-  parts.hour = static_cast<int>(ms / 3600000);
-  parts.minute = static_cast<int>(ms / 60000 % 60);
-  parts.second = static_cast<int>(ms / 1000 % 60);
-  parts.millisecond = static_cast<int>(ms % 1000);
-  // 1899-12-30 was a Saturday.
-  parts.day_of_week = static_cast<int>(((day_number % 7) + 7 + 6) % 7) + 1;
-  return parts;
-}
+DateParts DecodeDateTime(DateTime value) { return platform::DecodeSerialDateTime(value.days); }
 
 DateTime EncodeDateTime(int year, int month, int day, int hour, int minute, int second,
                         int millisecond) {
-  double days = static_cast<double>(DaysFromCivil(year, static_cast<unsigned>(month),
-                                                  static_cast<unsigned>(day)) - kEpoch);
-  double time = (hour * 3600000.0 + minute * 60000.0 + second * 1000.0 + millisecond) / 86400000.0;
-  return DateTime{days < 0 ? days - time : days + time};
+  return DateTime{platform::EncodeSerialDateTime(year, month, day, hour, minute, second, millisecond)};
 }
 
 DateTime NowDateTime() {
@@ -223,9 +178,7 @@ std::optional<DateTime> TextToDateTime(std::string_view text,
     }
     if (year < 100 && count == 3) year += year < 50 ? 2000 : 1900;
     if (month < 1 || month > 12 || day < 1 || year < 1 || year > 9999) return std::nullopt;
-    static const int kDaysInMonth[] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
-    if (day > kDaysInMonth[month - 1] || (month == 2 && day == 29 && !leap)) return std::nullopt;
+    if (!platform::IsValidDate(year, month, day)) return std::nullopt;
     days = EncodeDateTime(year, month, day).days;
     while (pos < text.size() && text[pos] == ' ') ++pos;
     if (pos >= text.size()) return DateTime{days};

@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/calendar.h"
 #include "platform/regional.h"
 #include "report/base/value.h"
 
@@ -31,11 +32,7 @@ int64_t ToInteger(const Value& value, const platform::RegionalFormats& regional)
 int64_t RoundHalfEven(double value);
 
 // Calendar parts of a DateTime (proleptic Gregorian, local time).
-struct DateParts {
-  int year = 1899, month = 12, day = 30;
-  int hour = 0, minute = 0, second = 0, millisecond = 0;
-  int day_of_week = 0;  // 1 = Sunday ... 7 = Saturday
-};
+using DateParts = platform::DateTimeParts;
 DateParts DecodeDateTime(DateTime value);
 DateTime EncodeDateTime(int year, int month, int day, int hour = 0, int minute = 0,
                         int second = 0, int millisecond = 0);

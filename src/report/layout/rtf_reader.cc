@@ -1,21 +1,20 @@
 #include "report/layout/rtf_reader.h"
 
-#include <iconv.h>
-
 #include <algorithm>
 #include <cctype>
-#include <cerrno>
 #include <cstdint>
 #include <map>
 #include <optional>
 
 #include "platform/codepage.h"
+#include "platform/text_converter.h"
 
 namespace report::layout {
 namespace {
 
 constexpr double kTwipsPerPixel = 15;  // 1440 twips per inch, 96 px per inch
 constexpr size_t kMaxDepth = 1000;     // deeper groups are read as flat text
+constexpr char32_t kReplacement = 0xFFFD;
 
 // The Windows code page of a font's \fcharset.
 int CodePageOfCharset(int charset) {
@@ -38,30 +37,14 @@ int CodePageOfCharset(int charset) {
   }
 }
 
-// Bytes in a Windows code page as UTF-8; what iconv cannot convert becomes
-// U+FFFD, and a code page iconv does not know reads as Windows-1252.
+// Bytes in a Windows code page as UTF-8; a byte the code page does not
+// hold becomes U+FFFD, and a code page the C library does not know reads as
+// Windows-1252.
 std::string DecodeCodePage(const std::string& bytes, int code_page) {
   if (code_page == 1252 || code_page <= 0) return platform::Cp1252ToUtf8(bytes);
-  const std::string name = "CP" + std::to_string(code_page);
-  iconv_t cd = iconv_open("UTF-8", name.c_str());
-  if (cd == reinterpret_cast<iconv_t>(-1)) return platform::Cp1252ToUtf8(bytes);
-  std::string out;
-  char buffer[256];
-  char* in = const_cast<char*>(bytes.data());
-  size_t in_left = bytes.size();
-  while (in_left > 0) {
-    char* o = buffer;
-    size_t o_left = sizeof buffer;
-    const size_t r = iconv(cd, &in, &in_left, &o, &o_left);
-    out.append(buffer, o - buffer);
-    if (r == static_cast<size_t>(-1) && errno != E2BIG) {
-      out += "\xEF\xBF\xBD";
-      ++in;
-      --in_left;
-    }
-  }
-  iconv_close(cd);
-  return out;
+  auto converter = platform::TextConverter::Open("UTF-8", "CP" + std::to_string(code_page));
+  if (!converter) return platform::Cp1252ToUtf8(bytes);
+  return converter->Convert(bytes, "\xEF\xBF\xBD");
 }
 
 struct FontEntry {
@@ -261,6 +244,7 @@ class RtfReader {
   }
 
   void AppendText(const std::string& utf8) {
+    EndSurrogatePair();
     if (utf8.empty() || state_.skip) return;
     const Font font = CurrentFont();
     if (!runs_.empty() && runs_.back().font == font) {
@@ -284,6 +268,7 @@ class RtfReader {
   // \par, or the end of the text, where a paragraph with no text is
   // dropped (the last \par ended the last paragraph).
   void EndParagraph(bool at_end) {
+    EndSurrogatePair();
     if (!at_end || !runs_.empty()) {
       if (state_.in_table) cell_paragraphs_.push_back(TakeParagraph());
       else paragraphs_.push_back(TakeParagraph());
@@ -292,6 +277,7 @@ class RtfReader {
   }
 
   void EndCell() {
+    EndSurrogatePair();
     if (!runs_.empty() || cell_paragraphs_.empty()) cell_paragraphs_.push_back(TakeParagraph());
     RichCell cell;
     cell.paragraphs = std::move(cell_paragraphs_);
@@ -300,6 +286,7 @@ class RtfReader {
   }
 
   void EndRow() {
+    EndSurrogatePair();
     if (!runs_.empty() || !cell_paragraphs_.empty()) EndCell();
     if (cells_.empty()) return;
     RichParagraph row;
@@ -403,11 +390,7 @@ class RtfReader {
     else if (word == "cf") state_.color = std::max(0, n);
     else if (word == "uc") state_.uc = std::clamp(n, 0, 10);
     else if (word == "u") {
-      int code = parameter.value_or(0);
-      if (code < 0) code += 65536;
-      std::string utf8;
-      platform::AppendUtf8(utf8, static_cast<char32_t>(code));
-      AppendText(utf8);
+      UnicodeCharacter(parameter.value_or(0));
       skip_chars = static_cast<size_t>(state_.uc);
     }
     // Special characters.
@@ -452,6 +435,38 @@ class RtfReader {
     else if (word == "row") EndRow();
   }
 
+  // \uN: a UTF-16 code unit, written as a signed 16-bit number. A
+  // character beyond U+FFFF comes as two of them (a surrogate pair); a half
+  // without its partner, or a number that is no character, reads as U+FFFD.
+  void UnicodeCharacter(int code) {
+    if (code < 0) code += 65536;
+    if (code >= 0xD800 && code <= 0xDBFF) {
+      EndSurrogatePair();
+      high_surrogate_ = static_cast<char32_t>(code);
+      return;
+    }
+    char32_t cp = static_cast<char32_t>(code);
+    if (code >= 0xDC00 && code <= 0xDFFF) {
+      if (high_surrogate_ == 0) cp = kReplacement;
+      else cp = 0x10000 + ((high_surrogate_ - 0xD800) << 10) + (cp - 0xDC00);
+      high_surrogate_ = 0;
+    } else if (code < 0 || code > 0x10FFFF) {
+      cp = kReplacement;
+    }
+    std::string utf8;
+    platform::AppendUtf8(utf8, cp);
+    AppendText(utf8);
+  }
+
+  // A first half of a pair still waiting when anything else comes.
+  void EndSurrogatePair() {
+    if (high_surrogate_ == 0) return;
+    high_surrogate_ = 0;
+    std::string utf8;
+    platform::AppendUtf8(utf8, kReplacement);
+    AppendText(utf8);
+  }
+
   void SetStyle(int bit, bool on) { state_.style = on ? (state_.style | bit) : (state_.style & ~bit); }
 
   std::string_view rtf_;
@@ -468,6 +483,7 @@ class RtfReader {
   uint8_t red_ = 0, green_ = 0, blue_ = 0;
   bool color_set_ = false;
   std::string bytes_;
+  char32_t high_surrogate_ = 0;  // the first half of a pair read by \u
   std::vector<RichRun> runs_;
   std::vector<RichParagraph> paragraphs_;
   std::vector<RichParagraph> cell_paragraphs_;

@@ -97,6 +97,15 @@ TEST(RtfReaderTest, DecodesCodePagesAndUnicode) {
       // \uN with its one fallback character dropped; negative values wrap.
       {std::string(kHead) + "\\pard \\u8364?\\u-3913?x\\par}", "\xE2\x82\xAC\xEF\x82\xB7x"},
       {std::string(kHead) + "\\pard\\uc2 \\u233\\'65\\'65!\\par}", "\xC3\xA9!"},
+      // A character beyond U+FFFF comes as two halves, each with its fallback.
+      {std::string(kHead) + "\\pard \\u-10179?\\u-8704?!\\par}", "\xF0\x9F\x98\x80!"},
+      {std::string(kHead) + "\\pard \\u55357?\\u56832?\\par}", "\xF0\x9F\x98\x80"},
+      // A half without its partner, or a number that is no character, is U+FFFD.
+      {std::string(kHead) + "\\pard a\\u-10179?b\\par}", "a\xEF\xBF\xBD" "b"},
+      {std::string(kHead) + "\\pard a\\u-8704?b\\par}", "a\xEF\xBF\xBD" "b"},
+      {std::string(kHead) + "\\pard \\u-10179?\\u-10179?\\u-8704?\\par}", "\xEF\xBF\xBD\xF0\x9F\x98\x80"},
+      {std::string(kHead) + "\\pard a\\u-10179?\\par}", "a\xEF\xBF\xBD"},
+      {std::string(kHead) + "\\pard \\u1114112?\\u-70000?\\par}", "\xEF\xBF\xBD\xEF\xBF\xBD"},
       {std::string(kHead) + "\\pard brace\\{ \\} back\\\\slash\\par}", "brace{ } back\\slash"},
   };
   for (const Case& c : cases) {

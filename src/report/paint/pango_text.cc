@@ -19,16 +19,6 @@ std::string_view DropFinalLineBreak(std::string_view text) {
   return text;
 }
 
-std::string ValidUtf8(std::string_view text) {
-  if (g_utf8_validate(text.data(), static_cast<gssize>(text.size()), nullptr)) {
-    return std::string(text);
-  }
-  gchar* repaired = g_utf8_make_valid(text.data(), static_cast<gssize>(text.size()));
-  std::string result(repaired);
-  g_free(repaired);
-  return result;
-}
-
 PangoAlignment AlignmentOf(HAlign align) {
   switch (align) {
     case HAlign::kRight: return PANGO_ALIGN_RIGHT;
@@ -40,6 +30,16 @@ PangoAlignment AlignmentOf(HAlign align) {
 }
 
 }  // namespace
+
+std::string ValidUtf8(std::string_view text) {
+  if (g_utf8_validate(text.data(), static_cast<gssize>(text.size()), nullptr)) {
+    return std::string(text);
+  }
+  gchar* repaired = g_utf8_make_valid(text.data(), static_cast<gssize>(text.size()));
+  std::string result(repaired);
+  g_free(repaired);
+  return result;
+}
 
 TextArea TextAreaOf(double box_width, double box_height, const TextStyle& style) {
   const bool sideways = style.rotation == 90 || style.rotation == 270;

@@ -31,6 +31,12 @@ struct TextArea {
 
 TextArea TextAreaOf(double box_width, double box_height, const TextStyle& style);
 
+// Every text reaches pango through here: text that is not valid UTF-8 (a
+// byte of another code page in a memo's data, half of a UTF-16 pair) has
+// each offending byte replaced by U+FFFD, since one invalid byte would make
+// the PDF surface refuse the whole document.
+std::string ValidUtf8(std::string_view text);
+
 // The font size in pixels for a size in points.
 inline double FontPixels(double points) { return points * 96.0 / 72.0; }
 

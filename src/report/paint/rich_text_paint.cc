@@ -57,7 +57,7 @@ PangoLayoutPtr ParagraphLayout(PangoText& text, const RichParagraph& p, double w
   double largest = 0;
   for (const RichRun& run : p.runs) {
     const size_t start = joined.size();
-    joined += run.text;
+    joined += ValidUtf8(run.text);
     const size_t end = joined.size();
     const double size = run.font.size > 0 ? run.font.size : 10;
     largest = std::max(largest, size);

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <utility>
 
+#include "platform/calendar.h"
 #include "platform/codepage.h"
 #include "report/expr/expr_value.h"
 
@@ -796,9 +797,7 @@ SValue Interpreter::CallBuiltin(const Expr& call, Builtin builtin) {
       need(2, 2);
       const int64_t year = integer(0), month = integer(1);
       if (month < 1 || month > 12) RunFail(call.line, "mes no válido");
-      static const int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-      const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
-      return Plain(int64_t{kDays[month - 1] + (month == 2 && leap ? 1 : 0)});
+      return Plain(int64_t{platform::DaysInMonth(year, static_cast<int>(month))});
     }
     case Builtin::kDecodeDate: {
       need(4, 4);
@@ -817,7 +816,7 @@ SValue Interpreter::CallBuiltin(const Expr& call, Builtin builtin) {
       if (h < 0 || h > 23 || m < 0 || m > 59 || s < 0 || s > 59 || ms < 0 || ms > 999) {
         RunFail(call.line, "hora no válida");
       }
-      return Plain(DateTime{(h * 3600000.0 + m * 60000.0 + s * 1000.0 + ms) / 86400000.0});
+      return Plain(DateTime{platform::DayFraction(h, m, s, ms)});
     }
     case Builtin::kIncMonth: {
       need(1, 2);
@@ -826,14 +825,10 @@ SValue Interpreter::CallBuiltin(const Expr& call, Builtin builtin) {
       if (const auto* t = std::get_if<DateTime>(&v)) date = *t;
       const int64_t months = count == 2 ? integer(1) : 1;
       if (months > 120000 || months < -120000) RunFail(call.line, "número de meses fuera de rango");
-      DateParts parts = DecodeDateTime(date);
-      int64_t index = parts.year * 12 + (parts.month - 1) + months;
-      const int year = static_cast<int>(index / 12), month = static_cast<int>(index % 12) + 1;
-      static const int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-      const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
-      const int last = kDays[month - 1] + (month == 2 && leap ? 1 : 0);
+      const DateParts parts = DecodeDateTime(date);
+      const platform::CivilDate target = platform::AddMonths({parts.year, parts.month, parts.day}, months);
       const double time = date.days - std::floor(date.days);
-      DateTime out = EncodeDateTime(year, month, std::min(parts.day, last));
+      DateTime out = EncodeDateTime(target.year, target.month, target.day);
       out.days += time;
       return Plain(out);
     }
