@@ -7,6 +7,7 @@
 #include "datamodule/data_module.h"
 #include "datamodule/document_types.h"
 #include "datamodule/form_choice.h"
+#include "datamodule/output_file_name.h"
 #include "documents/business_output.h"
 #include "documents/sql_text.h"
 #include "documents/statistics_output.h"
@@ -63,10 +64,10 @@ void TDM1::Print(TPelRegistry& registry, TPelSettings& settings) {
   const std::string format = OutputFormat();
   const std::string file_name = parameters_.Value("filename");
   if (format == "pdf") {
-    PDFExport.FileName = OutDir + (file_name.empty() ? "comprobante.pdf" : file_name);
+    PDFExport.FileName = OutputFilePath(OutDir, file_name, "comprobante.pdf");
     CreateFolderOf(PDFExport.FileName);
   } else {
-    JPEGExport.FileName = OutDir + (file_name.empty() ? "comprobante.jpg" : file_name);
+    JPEGExport.FileName = OutputFilePath(OutDir, file_name, "comprobante.jpg");
     CreateFolderOf(JPEGExport.FileName);
   }
 
