@@ -10,7 +10,14 @@
 #        server runs), starts /usr/sbin/firebird as user firebird with that
 #        root (PID in $STATE/firebird.pid), waits until the service manager
 #        answers, and creates the test database.
+# stop:  sends TERM to this script's server and waits up to FB_TEST_STOP_WAIT
+#        seconds (30) for it to end, then sends KILL and waits 5 more. The
+#        PID file is removed once the process is gone; a server that still
+#        runs then is named on standard error, its PID file kept, and the
+#        exit code is 1.
 # env:   prints the variables the server tests read.
+# FB_TEST_SERVER_BIN (/usr/sbin/firebird) is the server program: a process
+# counts as this script's server only while it runs that program.
 set -euo pipefail
 STATE=${FB_TEST_STATE:-/tmp/pelprint-firebird}
 PORT=${FB_TEST_PORT:-3055}
@@ -19,6 +26,8 @@ USER_NAME=${FB_TEST_USER:-TERVADYNE}
 USER_PW=${FB_TEST_USER_PW:-Terva.2024}
 DB="$STATE/data/tervadyne.fdb"
 ROOT="$STATE/root"
+SERVER=${FB_TEST_SERVER_BIN:-/usr/sbin/firebird}
+STOP_WAIT=${FB_TEST_STOP_WAIT:-30}  # seconds between TERM and KILL
 cmd=${1:-start}
 
 # The PID of this script's server when it runs, else nothing.
@@ -26,7 +35,18 @@ own_server() {
   [ -f "$STATE/firebird.pid" ] || return 0
   local pid
   pid=$(cat "$STATE/firebird.pid")
-  if [ -n "$pid" ] && [ "$(readlink "/proc/$pid/exe" 2>/dev/null)" = /usr/sbin/firebird ]; then echo "$pid"; fi
+  if [ -n "$pid" ] && [ "$(readlink "/proc/$pid/exe" 2>/dev/null)" = "$SERVER" ]; then echo "$pid"; fi
+}
+
+# Whether process $1 has ended (or is only a zombie) within $2 seconds.
+gone_within() {
+  local deadline=$((SECONDS + $2)) state
+  while :; do
+    state=$(sed -n 's/^[0-9]* (.*) \([A-Z]\).*/\1/p' "/proc/$1/stat" 2>/dev/null || true)
+    if [ -z "$state" ] || [ "$state" = Z ]; then return 0; fi
+    [ "$SECONDS" -lt "$deadline" ] || return 1
+    sleep 0.05
+  done
 }
 
 answers() {
@@ -45,7 +65,14 @@ case "$cmd" in
     pid=$(own_server)
     if [ -n "$pid" ]; then
       kill -TERM "$pid" 2>/dev/null || true
-      for _ in $(seq 1 500); do kill -0 "$pid" 2>/dev/null || break; sleep 0.02; done
+      if ! gone_within "$pid" "$STOP_WAIT"; then
+        echo "firebird server $pid still runs $STOP_WAIT s after TERM: sending KILL" >&2
+        kill -KILL "$pid" 2>/dev/null || true
+        if ! gone_within "$pid" 5; then
+          echo "firebird server $pid still runs after KILL; $STATE/firebird.pid is kept" >&2
+          exit 1
+        fi
+      fi
     fi
     rm -f "$STATE/firebird.pid"; exit 0;;
   start) ;;
@@ -95,7 +122,7 @@ COMMIT;
 SQL
 # C.UTF-8: the server converts database names from its character-type
 # locale, so names beyond ASCII open whatever the caller's environment says.
-FIREBIRD="$ROOT" LC_ALL=C.UTF-8 setpriv --reuid=firebird --regid=firebird --init-groups /usr/sbin/firebird \
+FIREBIRD="$ROOT" LC_ALL=C.UTF-8 setpriv --reuid=firebird --regid=firebird --init-groups "$SERVER" \
   >"$STATE/firebird.out" 2>&1 &
 echo $! >"$STATE/firebird.pid"
 ready=0

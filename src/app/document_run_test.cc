@@ -444,6 +444,30 @@ TEST_F(DocumentRunTest, StatementErrorEndsTheRunWithoutAResultLine) {
   EXPECT_THAT(r.err, HasSubstr("divide"));
 }
 
+// A file name is a name inside the output folder: one that climbs out of
+// it ends the run before anything is written; one whose ".." stays inside
+// is written where it says.
+TEST_F(DocumentRunTest, FileNameLeavingTheOutputFolderEndsTheRun) {
+  const std::vector<std::string> args{"-delegacion", "01", "-tipofacturacion", "TF", "-albaran", "80",
+                                      "-formulario", "F8", "-filename"};
+  for (const std::string& name : {std::string("../fuera.pdf"), TestDir() + "/fuera.pdf"}) {
+    SCOPED_TRACE(name);
+    std::vector<std::string> with_name = args;
+    with_name.push_back(name);
+    const RunResult r = RunDocument("ctAlbaranVenta", with_name);
+    EXPECT_EQ(r.exit_code, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_THAT(r.err, HasSubstr("El nombre de archivo \"" + name + "\" queda fuera de la carpeta de salida"));
+    EXPECT_FALSE(fs::exists(TestDir() + "/fuera.pdf"));
+  }
+
+  std::vector<std::string> inside = args;
+  inside.push_back("sub/../dentro.pdf");
+  const RunResult r = RunDocument("ctAlbaranVenta", inside);
+  EXPECT_EQ(r.out, "0\r\n") << r.err;
+  EXPECT_THAT(PdfText(out() + "dentro.pdf"), HasSubstr("T8|1|01|TF|80"));
+}
+
 TEST_F(DocumentRunTest, RefusedStoreListEndsTheRunBeforeItsStatement) {
   const RunResult r = RunDocument("ctAnalisisAlmacen", {"-formulario", "F5989", "-tiendas", "1) OR (1=1"});
   EXPECT_EQ(r.exit_code, 1);

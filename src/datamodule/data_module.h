@@ -80,7 +80,8 @@ class TDM1 {
   // printers and makes the first one current, then has the template chosen
   // and loaded and calls the document type's output routine. Records a
   // template that did not load in the state's ResultCode; other errors go
-  // to the caller.
+  // to the caller. A "filename" that leaves the output folder throws
+  // OutputFileNameError (output_file_name.h) before anything is logged.
   void Print(TPelRegistry& registry, TPelSettings& settings);
 
   // "jpg" when parameter "formato" is jpg in any letter case, else "pdf".

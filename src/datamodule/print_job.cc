@@ -7,6 +7,7 @@
 #include "datamodule/data_module.h"
 #include "datamodule/document_types.h"
 #include "datamodule/form_choice.h"
+#include "datamodule/output_file_name.h"
 #include "documents/business_output.h"
 #include "documents/sql_text.h"
 #include "documents/statistics_output.h"
@@ -63,8 +64,7 @@ void TDM1::Print(TPelRegistry& registry, TPelSettings& settings) {
   const std::string format = OutputFormat();
   // The export's file: OutDir and parameter "filename", or `default_name`.
   auto name_export_file = [&](std::string& export_file_name, const char* default_name) {
-    const std::string file_name = parameters_.Value("filename");
-    export_file_name = OutDir + (file_name.empty() ? default_name : file_name);
+    export_file_name = OutputFilePath(OutDir, parameters_.Value("filename"), default_name);
     CreateFolderOf(export_file_name);
   };
   if (format == "pdf") {

@@ -1,5 +1,6 @@
 #include "report/export/export_file.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -10,11 +11,26 @@
 #include "report/export/exporter.h"
 
 namespace report {
+namespace {
+
+// 0 or the errno of the failure.
+int SyncFolder(const std::string& folder) {
+  const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return errno;
+  const int result = fsync(fd) == 0 ? 0 : errno;
+  close(fd);
+  return result;
+}
+
+}  // namespace
 
 ExportFile::ExportFile(std::string path) : path_(std::move(path)) {
   if (path_.empty()) throw ExportError("No se puede escribir el archivo: falta el nombre");
-  temporary_ = path_ + ".XXXXXX";
-  const int fd = mkstemp(temporary_.data());
+  const size_t slash = path_.find_last_of('/');
+  folder_ = slash == std::string::npos ? "." : slash == 0 ? "/" : path_.substr(0, slash);
+  // The final name's length does not matter: the temporary one is short.
+  temporary_ = folder_ + "/.pelprint-XXXXXX";
+  const int fd = mkostemp(temporary_.data(), O_CLOEXEC);
   if (fd < 0) Fail(errno);
   // mkstemp creates the file for its owner only; the export gets the usual
   // permissions of a new file.
@@ -39,16 +55,25 @@ void ExportFile::Write(const void* data, size_t size) {
   if (size != 0 && fwrite(data, 1, size, stream_) != size) Fail(errno);
 }
 
-void ExportFile::Commit() {
+void ExportFile::Close() {
+  if (stream_ == nullptr) return;
   FILE* stream = stream_;
   stream_ = nullptr;
-  if (fflush(stream) != 0) {
+  if (fflush(stream) != 0 || fsync(fileno(stream)) != 0) {
     const int error_number = errno;
     fclose(stream);
     Fail(error_number);
   }
   if (fclose(stream) != 0) Fail(errno);
+}
+
+void ExportFile::Commit() {
+  Close();
   if (rename(temporary_.c_str(), path_.c_str()) != 0) Fail(errno);
+  if (const int error_number = SyncFolder(folder_); error_number != 0) {
+    unlink(path_.c_str());
+    Fail(error_number);
+  }
   committed_ = true;
 }
 

@@ -72,8 +72,12 @@ struct JpegOptions {
 };
 
 // Both replace an existing file. Each file is written under a temporary
-// name in the same folder and renamed into place once complete, so a
-// failed export leaves the previous file untouched.
+// name in the same folder, synced to disk and renamed into place once
+// complete, so a failed export leaves the previous file untouched. A JPEG
+// export puts its pages in place at End, all together: one that fails
+// while writing leaves no page file of its own and the older ones as they
+// were; when a page cannot be renamed into place at End, the pages renamed
+// before it are removed again (their older files are then gone).
 std::unique_ptr<Exporter> MakePdfExporter(const PdfOptions& options);
 std::unique_ptr<Exporter> MakeJpegExporter(const JpegOptions& options);
 

@@ -4,8 +4,11 @@
 #include <cstddef>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
+#include <vector>
 
 #include <jpeglib.h>
+#include <unistd.h>
 
 #include "report/export/export_file.h"
 #include "report/export/exporter.h"
@@ -72,6 +75,7 @@ class JpegExporter : public Exporter {
     text_ = options_.text ? options_.text : std::make_shared<PangoText>();
     painter_ = std::make_unique<PagePainter>(PaintOptions{options_.background, options_.custom_painters}, *text_);
     pages_ = 0;
+    written_.clear();
   }
 
   void End() override {
@@ -84,11 +88,25 @@ class JpegExporter : public Exporter {
     }
     painter_.reset();
     text_.reset();
+    // All pages or none: a page that cannot be put in place takes back the
+    // ones already renamed.
+    std::vector<std::unique_ptr<ExportFile>> written = std::move(written_);
+    written_.clear();
+    for (size_t i = 0; i < written.size(); ++i) {
+      try {
+        written[i]->Commit();
+      } catch (const ExportError&) {
+        for (size_t j = 0; j < i; ++j) unlink(written[j]->path().c_str());
+        throw;
+      }
+    }
   }
 
  protected:
-  // Each page is its own file, written when the page arrives; its pixels are
-  // freed before the next page.
+  // Each page is its own file, written when the page arrives under a
+  // temporary name; its pixels are freed before the next page. End puts the
+  // pages in place; an export that fails or is abandoned before removes
+  // them all.
   void WritePage(const DocumentPage& page) override {
     const int quality = std::clamp(options_.quality, 1, 100);
     const std::string name = JpegPageFileName(options_.file_name, ++pages_);
@@ -108,15 +126,17 @@ class JpegExporter : public Exporter {
     const bool compressed = CompressPage(surface.get(), quality, &bytes, &size);
     std::unique_ptr<unsigned char, Deleter<&FreeJpegBytes>> owned(bytes);
     if (!compressed) throw ExportError("No se puede exportar a JPEG \"" + name + "\"");
-    ExportFile file(name);
-    file.Write(bytes, size);
-    file.Commit();
+    auto file = std::make_unique<ExportFile>(name);
+    file->Write(bytes, size);
+    file->Close();
+    written_.push_back(std::move(file));
   }
 
   JpegOptions options_;
   std::shared_ptr<PangoText> text_;
   std::unique_ptr<PagePainter> painter_;
   int pages_ = 0;
+  std::vector<std::unique_ptr<ExportFile>> written_;  // closed, not yet in place
 };
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <iterator>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "report/export/export_test_support.h"
 #include "report/export/exporter.h"
@@ -105,6 +106,58 @@ TEST_F(JpegExporterTest, FolderThatCannotBeWrittenRaisesAnErrorNamingTheFile) {
   EXPECT_THAT([&] { MakeJpegExporter(options)->Export(Pages(1)); },
               ::testing::ThrowsMessage<ExportError>(::testing::StrEq(
                   "No se puede escribir el archivo \"" + file.string() + "\": No such file or directory")));
+}
+
+// A document whose second page cannot be written leaves none of its pages,
+// and no temporary file, whether page 2 fails while it is drawn or when it
+// is put in place; older files of the same names stay as they were in the
+// first case.
+TEST_F(JpegExporterTest, ExportFailingOnPage2LeavesNoPageFile) {
+  const std::string long_name = std::string(251, 'n') + ".jpg";  // page 2's name gets 257 bytes
+  struct Case {
+    const char* name;
+    std::string file;
+    bool page_2_too_large;
+    bool page_2_a_folder;
+    std::string message;
+  };
+  const Case cases[] = {
+      {"page 2 too large to draw", "c.jpg", true, false,
+       "No se puede exportar a JPEG \"" + (dir_ / "c.2.jpg").string() +
+           "\": invalid value (typically too big) for the size of the input (surface, pattern, etc.)"},
+      {"page 2 named like a folder", "c.jpg", false, true,
+       "No se puede escribir el archivo \"" + (dir_ / "c.2.jpg").string() + "\": Is a directory"},
+      {"page 2's name too long", long_name, false, false,
+       "No se puede escribir el archivo \"" + (dir_ / JpegPageFileName(long_name, 2)).string() +
+           "\": File name too long"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+    if (c.page_2_a_folder) fs::create_directories(dir_ / "c.2.jpg");
+    Document doc = Pages(3);
+    if (c.page_2_too_large) doc.pages[1].width = 40000;
+    JpegOptions options;
+    options.file_name = (dir_ / c.file).string();
+    EXPECT_THAT([&] { MakeJpegExporter(options)->Export(doc); },
+                ::testing::ThrowsMessage<ExportError>(::testing::StrEq(c.message)));
+    std::vector<std::string> left;
+    for (const fs::directory_entry& entry : fs::directory_iterator(dir_)) left.push_back(entry.path().filename());
+    EXPECT_EQ(left, c.page_2_a_folder ? std::vector<std::string>{"c.2.jpg"} : std::vector<std::string>{});
+  }
+
+  // Failing while drawing, the export keeps the older pages as they were.
+  fs::remove_all(dir_);
+  fs::create_directories(dir_);
+  std::ofstream(dir_ / "c.jpg") << "an older export";
+  Document doc = Pages(2);
+  doc.pages[1].width = 40000;
+  JpegOptions options;
+  options.file_name = (dir_ / "c.jpg").string();
+  EXPECT_THROW(MakeJpegExporter(options)->Export(doc), ExportError);
+  EXPECT_EQ(ReadFileBytes(dir_ / "c.jpg"), "an older export");
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 1);
 }
 
 }  // namespace

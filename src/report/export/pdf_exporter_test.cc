@@ -252,6 +252,14 @@ TEST_F(PdfExporterTest, OverwritesAnExistingFileAndLeavesNoTemporaryFile) {
   EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 1);
 }
 
+// The temporary name is short: a final name of the longest length a folder
+// holds (255 bytes) is written like any other.
+TEST_F(PdfExporterTest, WritesAFileNameOfTheLongestLength) {
+  const fs::path file = Export(SampleDocument(), std::string(251, 'n') + ".pdf");
+  EXPECT_EQ(PdfInfo(file)["Pages"], "2");
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 1);
+}
+
 TEST_F(PdfExporterTest, EmptyDocumentGivesOneBlankPage) {
   const fs::path file = Export(Document{});
   EXPECT_EQ(PdfInfo(file)["Pages"], "1");

@@ -1,5 +1,5 @@
 // A band's views evaluated and measured: texts, highlights, stretching,
-// shifting, pictures, subreports.
+// pictures, subreports (shifting: layout_shift.cc).
 
 #include <algorithm>
 #include <cctype>
@@ -56,12 +56,6 @@ bool IsChecked(const Value& value) {
   }
   return false;
 }
-
-bool Overlaps(double a_left, double a_width, double b_left, double b_width) {
-  return a_left < b_left + b_width && b_left < a_left + a_width;
-}
-
-
 
 }  // namespace
 
@@ -375,31 +369,6 @@ bool Engine::BuildMemo(const Band& band, const View& view, Entry& e) {
   if (text.text.empty() && !HasVisibleBox(item)) e.emit = false;
   item.content = std::move(text);
   return true;
-}
-
-// Objects below one that grew move down by its growth (and its own shift).
-void Engine::ShiftBelowGrown(std::vector<Entry>& entries) {
-  std::vector<size_t> order(entries.size());
-  for (size_t i = 0; i < order.size(); ++i) order[i] = i;
-  std::stable_sort(order.begin(), order.end(),
-                   [&](size_t a, size_t b) { return entries[a].view->top < entries[b].view->top; });
-  for (size_t oi = 0; oi < order.size(); ++oi) {
-    Entry& v = entries[order[oi]];
-    if (v.view->shift_mode == ShiftMode::kDontShift) continue;
-    double shift = 0;
-    for (size_t oj = 0; oj < oi; ++oj) {
-      const Entry& a = entries[order[oj]];
-      const double design_bottom = a.view->top + a.view->height;
-      const double growth = (a.top + a.height) - design_bottom;
-      if (growth <= 0.001 || design_bottom > v.view->top + 0.01) continue;
-      if (v.view->shift_mode == ShiftMode::kWhenOverlapped &&
-          !Overlaps(a.view->left + a.dx, a.view->width, v.view->left + v.dx, v.view->width)) {
-        continue;
-      }
-      shift = std::max(shift, growth);
-    }
-    v.top = v.view->top + shift;
-  }
 }
 
 // The band at its height (stretched to its objects when it stretches) with

@@ -315,7 +315,7 @@ class Engine : public ScriptHost {
   bool BuildChart(const View& view, Entry& e);                        // layout_chart.cc
   void ScaleAxes(ChartItem& chart) const;
   void ExpandRichParagraph(const View& view, RichParagraph& paragraph);
-  static void ShiftBelowGrown(std::vector<Entry>& entries);
+  static void ShiftBelowGrown(std::vector<Entry>& entries);  // layout_shift.cc
   PlacedBand Assemble(const Band& band, std::vector<Entry>& entries);
   std::string ExpandText(const View& view);
   const Expression* CompileExpression(const std::string& source, const std::string& owner);

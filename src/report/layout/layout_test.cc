@@ -271,6 +271,48 @@ TEST_F(LayoutTest, StretchesMemosAndShiftsWhatLiesBelow) {
   EXPECT_NEAR(One(doc.pages[0], "Grow").box.height, 20, 0.01);
 }
 
+// An object moves down by the largest growth of those above it, a grown
+// object's growth counting its own shift: shifts pass down a chain. "Above"
+// means a design bottom at most 0.01 px below the object's top; objects that
+// shift only when overlapped count only the objects across their width; one
+// that does not shift still pushes those below it.
+TEST_F(LayoutTest, ShiftsPassDownThroughObjectsBelowGrownOnes) {
+  const std::string stretch = "StretchMode=\"smActualHeight\"";
+  const std::string overlapped = "ShiftMode=\"smWhenOverlapped\"";
+  const std::string long_text(40, 'x');  // 3 lines in 120 px: 52 px, 32 of growth
+  Document doc = Lay(ReportXml(BandXml(
+      "MasterData", "M", 0, 100, "RowCount=\"1\" Stretched=\"True\"",
+      Memo("Grow", long_text, 0, 20, stretch, 0, 120) +
+          Memo("Fixed", "abcdef ghijkl", 0, 20, stretch + " ShiftMode=\"smDontShift\"", 300, 50) +
+          Memo("Under", "u", 30, 10, "", 0, 120) + Memo("Beside", "b", 30, 10, overlapped, 130, 50) +
+          Memo("UnderFixed", "f", 25, 10, overlapped, 310, 20) +
+          Memo("Clear", "c", 40, 10, overlapped, 130, 50) + Memo("Across", "a", 40, 10, overlapped, 100, 50) +
+          Memo("Near", "n", 39.995, 10, "", 0, 10) + Memo("Grow2", long_text, 60, 20, stretch, 0, 120) +
+          Memo("Last", "l", 80.005, 10, "", 0, 10) + Memo("TooHigh", "t", 79.985, 10, "", 0, 10))));
+  struct Case {
+    const char* name;
+    double y;
+  };
+  const Case cases[] = {
+      {"Grow", 0},
+      {"Fixed", 0},          // does not shift; grows by 14 (2 lines)
+      {"Under", 62},         // 30 + 32
+      {"Beside", 30},        // not across Grow, above Under's bottom
+      {"UnderFixed", 39},    // 25 + 14: across Fixed only
+      {"Clear", 40},         // across neither Grow nor Under
+      {"Across", 72},        // across Under, shifted 32
+      {"Near", 71.995},      // Under's bottom 40 is within 0.01 of 39.995
+      {"Grow2", 92},         // 60 + 32; its growth is 32 + 32 = 64
+      {"Last", 144.005},     // Grow2's bottom 80 is within 0.01 of 80.005
+      {"TooHigh", 111.985},  // Grow2's bottom 80 is not: 32 from the others
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_NEAR(One(doc.pages[0], c.name).box.y, c.y, 0.0001);
+  }
+  EXPECT_NEAR(One(doc.pages[0], "Fixed").box.height, 34, 0.0001);
+}
+
 // A page footer that stretches takes its room from the body: no row prints
 // under it, whether its text is known when the page starts or only at its end.
 TEST_F(LayoutTest, StretchedPageFooterTakesItsRoomFromTheBody) {
