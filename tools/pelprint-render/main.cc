@@ -168,6 +168,7 @@ void PrepareWithStandIns(report::Report& report, bool synthetic) {
   for (int stand_ins = 0;; ++stand_ins) {
     try {
       report.PrepareReport(true);
+      report.PreparedPages();  // lays it out, so an unknown variable shows now
       return;
     } catch (const report::ExpressionError& e) {
       if (!synthetic || stand_ins >= 200) throw;
