@@ -383,6 +383,10 @@ TEST(FontMapperTest, ReportsWhatFontconfigSubstitutes) {
       {"Liberation Sans", "Liberation Sans", false, false},
       {"Lucida Console", "Liberation Mono", true, false},
       {"Tahoma", "DejaVu Sans", true, false},
+      {"Arial Narrow", "Liberation Sans Narrow", true, true},
+      {"Times New Roman Cyr", "Liberation Serif", true, true},
+      {"Arial CYR", "Liberation Sans", true, true},
+      {"Bookman Old Style", "Liberation Serif", true, false},
   };
   FontMapper fonts;
   for (const Case& c : cases) {
@@ -398,7 +402,11 @@ TEST(FontMapperTest, ReportsWhatFontconfigSubstitutes) {
                                      "Fuente \"Times New Roman\" sustituida por \"Liberation Serif\" (métricas compatibles)",
                                      "Fuente \"Courier New\" sustituida por \"Liberation Mono\" (métricas compatibles)",
                                      "Fuente \"Lucida Console\" sustituida por \"Liberation Mono\"",
-                                     "Fuente \"Tahoma\" sustituida por \"DejaVu Sans\""));
+                                     "Fuente \"Tahoma\" sustituida por \"DejaVu Sans\"",
+                                     "Fuente \"Arial Narrow\" sustituida por \"Liberation Sans Narrow\" (métricas compatibles)",
+                                     "Fuente \"Times New Roman Cyr\" sustituida por \"Liberation Serif\" (métricas compatibles)",
+                                     "Fuente \"Arial CYR\" sustituida por \"Liberation Sans\" (métricas compatibles)",
+                                     "Fuente \"Bookman Old Style\" sustituida por \"Liberation Serif\""));
 }
 
 // Custom painters belong to the painter they are given to: two painters in
