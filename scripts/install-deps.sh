@@ -3,7 +3,8 @@
 # Idempotent: does nothing when every package is already installed; waits for
 # another apt process instead of failing on its lock.
 # Fonts: Liberation (metric-compatible with Arial, Times New Roman, Courier
-# New) and DejaVu draw Latin, Cyrillic and Greek; WenQuanYi Micro Hei (1.6 MB)
+# New; its first version, fonts-liberation, also ships Liberation Sans Narrow
+# for Arial Narrow) and DejaVu draw Latin, Cyrillic and Greek; WenQuanYi Micro Hei (1.6 MB)
 # draws Chinese, Japanese and Korean text.
 set -euo pipefail
 export DEBIAN_FRONTEND=noninteractive
@@ -13,7 +14,7 @@ packages=(
   firebird3.0-server firebird3.0-server-core firebird3.0-utils firebird-dev libfbclient2
   cups-daemon cups-client libcups2-dev
   libcairo2-dev libpango1.0-dev libjpeg62-turbo-dev libzint-dev libpugixml-dev zlib1g-dev
-  nlohmann-json3-dev fonts-liberation2 fonts-dejavu-core fonts-wqy-microhei
+  nlohmann-json3-dev fonts-liberation fonts-liberation2 fonts-dejavu-core fonts-wqy-microhei
   libgtest-dev libgmock-dev libbenchmark-dev
   poppler-utils qpdf zbar-tools file
 )

@@ -1,5 +1,6 @@
 #include "platform/regional.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "platform/text_case.h"
@@ -154,6 +155,46 @@ RegionalFormats Brazilian() {
   return f;
 }
 
+RegionalFormats Russian() {
+  RegionalFormats f = Continental("\u00A0");
+  f.date_separator = ".";
+  f.short_date_format = "dd.mm.yyyy";
+  f.long_date_format = "d mmmm yyyy 'г.'";
+  f.short_time_format = "h:nn";
+  f.long_time_format = "h:nn:ss";
+  f.short_month_names = {"янв", "фев", "мар", "апр", "май", "июн",
+                         "июл", "авг", "сен", "окт", "ноя", "дек"};
+  f.long_month_names = {"январь", "февраль", "март",     "апрель",  "май",    "июнь",
+                        "июль",   "август",  "сентябрь", "октябрь", "ноябрь", "декабрь"};
+  f.genitive_month_names = {"января", "февраля", "марта",     "апреля",  "мая",    "июня",
+                            "июля",   "августа", "сентября", "октября", "ноября", "декабря"};
+  f.short_day_names = {"Вс", "Пн", "Вт", "Ср", "Чт", "Пт", "Сб"};
+  f.long_day_names = {"воскресенье", "понедельник", "вторник", "среда",
+                      "четверг",     "пятница",     "суббота"};
+  f.currency_string = "₽";
+  return f;
+}
+
+// The locales with a table of their own. A name of another country takes the
+// first row of its language.
+struct LocaleRow {
+  std::string_view name;
+  RegionalFormats (*formats)();
+};
+constexpr LocaleRow kLocales[] = {
+    {"es_ES", Spanish}, {"ca_ES", Catalan},    {"en_US", EnglishUs},  {"en_GB", EnglishGb},
+    {"fr_FR", French},  {"de_DE", German},     {"it_IT", Italian},    {"pt_PT", Portuguese},
+    {"pt_BR", Brazilian}, {"ru_RU", Russian},
+};
+
+// "language_COUNTRY.codeset@modifier" as "language_country": the codeset and
+// modifier say nothing about the formats.
+std::string LocaleKey(std::string_view locale) {
+  std::string key = AsciiLower(locale.substr(0, locale.find_first_of(".@")));
+  std::replace(key.begin(), key.end(), '-', '_');
+  return key;
+}
+
 const char* Environment(const char* name) {
   const char* value = std::getenv(name);
   return value != nullptr && *value != '\0' ? value : nullptr;
@@ -181,19 +222,28 @@ RegionalFormats Current() {
 
 }  // namespace
 
+std::vector<std::string_view> ListedLocales() {
+  std::vector<std::string_view> names;
+  for (const LocaleRow& row : kLocales) names.push_back(row.name);
+  return names;
+}
+
+std::optional<RegionalFormats> ListedRegionalFormats(std::string_view locale) {
+  const std::string key = LocaleKey(locale);
+  for (const LocaleRow& row : kLocales) {
+    if (AsciiLower(row.name) == key) return row.formats();
+  }
+  return std::nullopt;
+}
+
 RegionalFormats RegionalFormatsFor(std::string_view locale) {
-  // "language_COUNTRY.codeset@modifier": only language and country matter.
-  std::string_view name = locale.substr(0, locale.find_first_of(".@"));
-  std::string lowered = AsciiLower(name);
-  std::string language = lowered.substr(0, lowered.find_first_of("_-"));
-  if (lowered == "en_gb" || lowered == "en_ie") return EnglishGb();
-  if (lowered == "pt_br") return Brazilian();
-  if (language == "en") return EnglishUs();
-  if (language == "fr") return French();
-  if (language == "de") return German();
-  if (language == "it") return Italian();
-  if (language == "pt") return Portuguese();
-  if (language == "ca") return Catalan();
+  const std::string key = LocaleKey(locale);
+  if (key == "en_ie") return EnglishGb();
+  if (std::optional<RegionalFormats> listed = ListedRegionalFormats(key)) return *std::move(listed);
+  const std::string language = key.substr(0, key.find('_'));
+  for (const LocaleRow& row : kLocales) {
+    if (row.name.substr(0, row.name.find('_')) == language) return row.formats();
+  }
   return Spanish();
 }
 

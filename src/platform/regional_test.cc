@@ -29,6 +29,8 @@ TEST(RegionalFormatsTest, PicksTheTableRowForTheLocaleName) {
       {"pt_PT", ",", "\u00A0", "dd/mm/yyyy", "dezembro"},
       {"pt_BR.UTF-8", ",", ".", "dd/mm/yyyy", "dezembro"},
       {"ca_ES.UTF-8", ",", ".", "dd/mm/yyyy", "desembre"},
+      {"ru_RU.UTF-8", ",", "\u00A0", "dd.mm.yyyy", "декабрь"},
+      {"ru_UA", ",", "\u00A0", "dd.mm.yyyy", "декабрь"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.locale);
@@ -37,6 +39,29 @@ TEST(RegionalFormatsTest, PicksTheTableRowForTheLocaleName) {
     EXPECT_EQ(f.thousand_separator, c.thousand);
     EXPECT_EQ(f.short_date_format, c.short_date);
     EXPECT_EQ(f.long_month_names[11], c.december);
+  }
+}
+
+TEST(RegionalFormatsTest, ListedLocalesOnlyAreFoundByTheStrictLookup) {
+  struct Case {
+    const char* locale;
+    const char* december;  // empty: refused
+  };
+  const Case cases[] = {
+      {"ru_RU", "декабрь"},       {"ru_RU.UTF-8", "декабрь"}, {"RU-ru", "декабрь"},
+      {"de_DE@euro", "Dezember"}, {"pt_BR", "dezembro"},      {"es_ES", "diciembre"},
+      {"es_MX", ""},              {"ru", ""},                 {"xx_YY", ""},
+      {"C.UTF-8", ""},            {"", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.locale);
+    const std::optional<RegionalFormats> f = ListedRegionalFormats(c.locale);
+    if (*c.december == '\0') {
+      EXPECT_FALSE(f);
+    } else {
+      ASSERT_TRUE(f);
+      EXPECT_EQ(f->long_month_names[11], c.december);
+    }
   }
 }
 

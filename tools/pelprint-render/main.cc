@@ -4,7 +4,7 @@
 //
 //   pelprint-render TEMPLATE [-o OUTPUT.pdf|OUTPUT.jpg|OUTPUT.prn] [--print QUEUE]
 //                   [--data DATA.json] [--rows N] [--now YYYY-MM-DDTHH:MM:SS]
-//                   [--locale es_ES|pt_BR|ru_RU...] [--codepage CP850] [--templates DIR]
+//                   [--locale LOCALE] [--codepage CP850] [--templates DIR]
 //
 // Without --data every dataset and field the template names gets N made-up
 // rows (3 by default), and variables nobody set get a stand-in of the kind
@@ -14,7 +14,8 @@
 // names (Windows-1252 unless given); --print QUEUE sends the report to a
 // CUPS queue ("Por defecto": the default destination). --locale sets the
 // regional formats of numbers, money, dates and month names (the
-// environment's unless given). --now fixes the clock (Date, Time, Now and the PDF's creation date),
+// environment's unless given): one of the locales the usage lists, which
+// have formats of their own; any other name is refused with the list. --now fixes the clock (Date, Time, Now and the PDF's creation date),
 // so that two renders of the same input give the same bytes. A template that
 // inherits from a parent template finds it beside itself or in the folder
 // --templates names. Exit code 0 on success, 1 when the template, the data or the export
@@ -45,15 +46,28 @@
 
 namespace {
 
-constexpr const char* kUsage =
-    "uso: pelprint-render PLANTILLA [-o SALIDA.pdf|SALIDA.jpg|SALIDA.prn] [--print COLA]\n"
-    "                      [--data DATOS.json] [--rows N] [--now AAAA-MM-DDTHH:MM:SS]\n"
-    "                      [--locale es_ES|pt_BR|ru_RU...] [--codepage CP850] [--templates DIR]\n";
+// "es_ES, ca_ES, ..., ru_RU"
+std::string LocaleList() {
+  std::string list;
+  for (std::string_view name : platform::ListedLocales()) {
+    if (!list.empty()) list += ", ";
+    list += name;
+  }
+  return list;
+}
+
+std::string Usage() {
+  return "uso: pelprint-render PLANTILLA [-o SALIDA.pdf|SALIDA.jpg|SALIDA.prn] [--print COLA]\n"
+         "                      [--data DATOS.json] [--rows N] [--now AAAA-MM-DDTHH:MM:SS]\n"
+         "                      [--locale LOCALE] [--codepage CP850] [--templates DIR]\n"
+         "  LOCALE: " + LocaleList() + "\n";
+}
 
 struct Arguments {
   std::string template_file, output_file, data_file;
   std::string templates_folder;  // --templates: where parent templates are looked for
-  std::optional<std::string> print_queue, locale;
+  std::optional<std::string> print_queue;
+  std::optional<platform::RegionalFormats> regional;  // --locale
   std::string code_page = "WINDOWS-1252";
   int rows = 3;
   std::optional<std::tm> now;  // --now: the fixed clock
@@ -99,7 +113,13 @@ bool ParseArguments(int argc, char** argv, Arguments& args) {
     } else if (arg == "--print" && has_value) {
       args.print_queue = argv[++i];
     } else if (arg == "--locale" && has_value) {
-      args.locale = argv[++i];
+      const std::string locale = argv[++i];
+      args.regional = platform::ListedRegionalFormats(locale);
+      if (!args.regional) {
+        std::cerr << "pelprint-render: configuración regional desconocida \"" << locale
+                  << "\"; se conocen: " << LocaleList() << "\n";
+        return false;
+      }
     } else if (arg == "--templates" && has_value) {
       args.templates_folder = argv[++i];
     } else if (arg == "--codepage" && has_value) {
@@ -207,8 +227,7 @@ int Render(const Arguments& args) {
 
   auto measurer = std::make_shared<report::PangoTextMeasurer>();
   report.SetTextMeasurer(measurer);
-  report.SetRegionalFormats(args.locale ? platform::RegionalFormatsFor(*args.locale)
-                                        : platform::CurrentRegionalFormats());
+  report.SetRegionalFormats(args.regional ? *args.regional : platform::CurrentRegionalFormats());
   std::function<std::chrono::system_clock::time_point()> clock = [] { return std::chrono::system_clock::now(); };
   if (args.now) {
     const std::tm& m = *args.now;
@@ -260,7 +279,7 @@ int Render(const Arguments& args) {
 int main(int argc, char** argv) {
   Arguments args;
   if (!ParseArguments(argc, argv, args)) {
-    std::cerr << kUsage;
+    std::cerr << Usage();
     return 2;
   }
   try {

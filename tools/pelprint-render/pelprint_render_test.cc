@@ -130,6 +130,9 @@ TEST_F(PelprintRenderTest, FailuresExitNonZeroWithAClearMessage) {
        "pelprint-render: Datos JSON no válidos"},
       {Quote(dir_ / "albaran.fr3") + " -o " + Quote(dir_ / "no" / "x.pdf"), 1,
        "pelprint-render: No se puede escribir el archivo"},
+      {Quote(dir_ / "albaran.fr3") + " -o " + Quote(dir_ / "x.pdf") + " --locale xx_YY", 2,
+       "pelprint-render: configuración regional desconocida \"xx_YY\"; se conocen: es_ES, ca_ES, en_US, en_GB, "
+       "fr_FR, de_DE, it_IT, pt_PT, pt_BR, ru_RU\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.arguments);
@@ -265,13 +268,17 @@ TEST_F(PelprintRenderTest, PrinterBytesInEachLocaleWithNumericStandIns) {
   struct Case {
     const char* locale;
     std::string date, money;
+    const char* code_page;
   };
-  const Case cases[] = {{"es_ES", "31 enero 2024", "1.234,50"}, {"pt_BR", "31 janeiro 2024", "1.234,50"},
-                        {"en_US", "31 January 2024", "1,234.50"}};
+  // The Russian date in Windows-1251, its thousands separator a no-break space.
+  const Case cases[] = {{"es_ES", "31 enero 2024", "1.234,50", "WINDOWS-1252"},
+                        {"pt_BR", "31 janeiro 2024", "1.234,50", "WINDOWS-1252"},
+                        {"en_US", "31 January 2024", "1,234.50", "WINDOWS-1252"},
+                        {"ru_RU", "31 " "\xFF\xED\xE2\xE0\xF0\xFF" " 2024", "1\xA0" "234,50", "WINDOWS-1251"}};
   for (const Case& c : cases) {
     const fs::path out = dir_ / (std::string(c.locale) + ".prn");
     const Result result = Render(Quote(dir_ / "ticket.fr3") + " -o " + Quote(out) +
-                                 " --now 2024-01-31T10:00:00 --locale " + c.locale);
+                                 " --now 2024-01-31T10:00:00 --locale " + c.locale + " --codepage " + c.code_page);
     ASSERT_EQ(result.exit_code, 0) << result.output;
     // "Unidades" is used in arithmetic: its stand-in is a number, so 1 * 2.
     EXPECT_EQ(ReadBytes(out), "\x1b@" + c.date + "\r\n" + c.money + "\r\n2\r\n\f") << c.locale;

@@ -43,7 +43,7 @@ struct LineItem {
 // A shape filling the item's box: outline with `pen`, inside with the item's fill.
 struct ShapeItem {
   ShapeKind shape = ShapeKind::kRectangle;
-  double curve = 0;  // rounded rectangles: corner radius in the designer's units
+  double curve = 0;  // rounded rectangles: the corner ellipse is 10 px across per unit
   FrameLine pen;
 };
 

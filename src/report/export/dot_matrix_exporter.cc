@@ -83,6 +83,7 @@ class CodePageEncoder {
 struct Cell {
   char32_t ch = U' ';
   int style = 0;
+  bool text = false;  // a memo's character: lines never draw over it
 };
 
 struct GridRow {
@@ -92,6 +93,19 @@ struct GridRow {
   Cell& At(int column) {
     if (static_cast<size_t>(column) >= cells.size()) cells.resize(column + 1);
     return cells[column];
+  }
+
+  bool HasTextIn(int from, int to) const {
+    for (int c = from; c < to && static_cast<size_t>(c) < cells.size(); ++c) {
+      if (cells[c].text) return true;
+    }
+    return false;
+  }
+
+  // A line's character where no memo's character stands.
+  void DrawLine(int column, char32_t ch) {
+    Cell& cell = At(column);
+    if (!cell.text) cell.ch = ch;
   }
 };
 
@@ -160,7 +174,13 @@ class DotMatrixExporter : public Exporter {
  protected:
   void WritePage(const DocumentPage& page) override {
     std::map<int, GridRow> rows;
-    for (const Item& item : page.items) Place(item, rows);
+    // Lines last: they take the cells the memos leave free.
+    for (const Item& item : page.items) {
+      if (!std::holds_alternative<LineItem>(item.content)) Place(item, rows);
+    }
+    for (const Item& item : page.items) {
+      if (const auto* line = std::get_if<LineItem>(&item.content)) PlaceLine(*line, rows);
+    }
     int row_number = 0;
     for (auto& [number, row] : rows) {
       for (; row_number < number; ++row_number) bytes_ += "\r\n";
@@ -177,8 +197,6 @@ class DotMatrixExporter : public Exporter {
   void Place(const Item& item, std::map<int, GridRow>& rows) {
     if (const auto* text = std::get_if<TextItem>(&item.content)) {
       PlaceText(item, *text, rows);
-    } else if (const auto* line = std::get_if<LineItem>(&item.content)) {
-      PlaceLine(*line, rows);
     } else if (const auto* custom = std::get_if<CustomItem>(&item.content)) {
       if (custom->class_name != "TfrxDMPCommand") return;
       for (const auto& [name, value] : custom->properties) {
@@ -214,6 +232,7 @@ class DotMatrixExporter : public Exporter {
         Cell& cell = row.At(column++);
         cell.ch = ch;
         cell.style = style;
+        cell.text = true;
       }
       if (end == text.text.size()) break;
     }
@@ -221,15 +240,25 @@ class DotMatrixExporter : public Exporter {
 
   static void PlaceLine(const LineItem& line, std::map<int, GridRow>& rows) {
     if (std::abs(line.y2 - line.y1) < kDotMatrixCellHeight / 2) {
-      GridRow& row = rows[Row(line.y1)];
       const int from = Column(std::min(line.x1, line.x2));
-      const int to = Column(std::max(line.x1, line.x2));
-      for (int c = from; c < std::max(to, from + 1); ++c) row.At(c).ch = U'-';
+      const int to = std::max(Column(std::max(line.x1, line.x2)), from + 1);
+      // A line between two rows goes to the nearer one, unless memos print
+      // there and the other row is free: on paper it runs between the rows.
+      const double at = line.y1 / kDotMatrixCellHeight;
+      int row_number = Row(line.y1);
+      const int other = at < row_number ? row_number - 1 : at > row_number ? row_number + 1 : row_number;
+      const auto has_text = [&](int r) {
+        auto it = rows.find(r);
+        return it != rows.end() && it->second.HasTextIn(from, to);
+      };
+      if (other != row_number && other >= 0 && has_text(row_number) && !has_text(other)) row_number = other;
+      GridRow& row = rows[row_number];
+      for (int c = from; c < to; ++c) row.DrawLine(c, U'-');
     } else {
       const int column = Column(line.x1);
       const int from = Row(std::min(line.y1, line.y2));
       const int to = Row(std::max(line.y1, line.y2));
-      for (int r = from; r < std::max(to, from + 1); ++r) rows[r].At(column).ch = U'|';
+      for (int r = from; r < std::max(to, from + 1); ++r) rows[r].DrawLine(column, U'|');
     }
   }
 

@@ -48,6 +48,15 @@ TEST(DotMatrixExporterTest, PagesOnTheCharacterGrid) {
   Item line;
   line.box = {0, 0, 4 * kDotMatrixCellWidth, 0};
   line.content = LineItem{0, 2 * kDotMatrixCellHeight, 4 * kDotMatrixCellWidth, 2 * kDotMatrixCellHeight, {}};
+  // Horizontal lines from column 0 to 8 at a row (in rows, halves allowed).
+  const auto rule = [](double row) {
+    Item item;
+    item.box = {0, row * kDotMatrixCellHeight, 8 * kDotMatrixCellWidth, 0};
+    item.content = LineItem{0, row * kDotMatrixCellHeight, 8 * kDotMatrixCellWidth, row * kDotMatrixCellHeight, {}};
+    return item;
+  };
+  Item upright;
+  upright.content = LineItem{3 * kDotMatrixCellWidth, 0, 3 * kDotMatrixCellWidth, 2 * kDotMatrixCellHeight, {}};
   Item command;
   command.box = {2 * kDotMatrixCellWidth, 0, kDotMatrixCellWidth, kDotMatrixCellHeight};
   command.content = CustomItem{"TfrxDMPCommand", "", {{"Command", "#27#120#49"}}};
@@ -61,6 +70,13 @@ TEST(DotMatrixExporterTest, PagesOnTheCharacterGrid) {
        "a\x1b" "E\x0f" "bc\x1b" "F\x12\r\n\f"},
       {"Windows-1252 and what it cannot hold", {Text(0, 0, 9, 1, "€ñ┌")}, "\x80\xf1?\r\n\f"},
       {"a horizontal line", {line}, "\r\n\r\n----\r\n\f"},
+      {"a line half a row above a memo's row prints in the row above it", {Text(0, 1, 8, 1, "Total 5"), rule(0.5)},
+       "--------\r\nTotal 5\r\n\f"},
+      {"a line on a memo's row leaves the memo's characters", {Text(2, 1, 2, 1, "ab"), rule(1)},
+       "\r\n--ab----\r\n\f"},
+      {"a line between two rows of memos keeps to the nearer",
+       {Text(0, 0, 3, 1, "abc"), rule(0.5), Text(0, 1, 3, 1, "def")}, "abc\r\ndef-----\r\n\f"},
+      {"a vertical line passes behind a memo", {Text(0, 1, 8, 1, "abcdefgh"), upright}, "   |\r\nabcdefgh\r\n\f"},
       {"a printer command at its place", {Text(0, 0, 8, 1, "abcd"), command}, "ab\x1bx1cd\r\n\f"},
   };
   for (const Case& c : cases) {

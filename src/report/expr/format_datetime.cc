@@ -32,6 +32,7 @@ class DateTimeWriter {
   void Write(std::string_view mask, int nesting) {
     if (nesting > kMaxNesting) return;
     bool twelve_hour = HasAmPm(mask);
+    const bool genitive = !regional_.genitive_month_names[0].empty() && HasDayNumber(mask);
     bool after_hour = false;
     size_t i = 0;
     while (i < mask.size()) {
@@ -75,7 +76,9 @@ class DateTimeWriter {
             if (run == 1) out_ += std::to_string(parts_.month);
             if (run == 2) out_ += TwoDigits(parts_.month);
             if (run == 3) out_ += regional_.short_month_names[parts_.month - 1];
-            if (run == 4) out_ += regional_.long_month_names[parts_.month - 1];
+            if (run == 4) {
+              out_ += (genitive ? regional_.genitive_month_names : regional_.long_month_names)[parts_.month - 1];
+            }
           }
           after_hour = false;
           break;
@@ -167,6 +170,25 @@ class DateTimeWriter {
       } else if (StartsWithNoCase(mask, i, "am/pm") || StartsWithNoCase(mask, i, "a/p") ||
                  StartsWithNoCase(mask, i, "ampm")) {
         return true;
+      }
+    }
+    return false;
+  }
+
+  // A "d" or "dd" outside quotes: the month's name then follows a day
+  // number, and languages that decline it take its genitive.
+  static bool HasDayNumber(std::string_view mask) {
+    char quote = 0;
+    for (size_t i = 0; i < mask.size();) {
+      if (quote) {
+        if (mask[i++] == quote) quote = 0;
+      } else if (mask[i] == '\'' || mask[i] == '"') {
+        quote = mask[i++];
+      } else {
+        size_t run = 1;
+        while (i + run < mask.size() && platform::AsciiLower(mask[i + run]) == platform::AsciiLower(mask[i])) ++run;
+        if (platform::AsciiLower(mask[i]) == 'd' && run <= 2) return true;
+        i += run;
       }
     }
     return false;

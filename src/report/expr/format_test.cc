@@ -1,6 +1,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <iterator>
+#include <optional>
+
 #include "platform/regional.h"
 #include "report/expr/expression.h"
 #include "report/expr/format_datetime.h"
@@ -164,6 +167,57 @@ TEST(FormatDateTimeTest, MasksUnderSpanishAndEnglish) {
   EXPECT_EQ(FormatDateTime("dd/mm/yyyy hh:nn", DateTime{-1.25}, kSpanish), "29/12/1899 06:00");
   EXPECT_EQ(FormatDateTime("dd/mm/yyyy", DateTime{60.0}, kSpanish), "28/02/1900");
   EXPECT_EQ(FormatDateTime("dd/mm/yyyy", DateTime{46447}, kSpanish), "01/03/2027");
+}
+
+// What each locale the tools offer prints for one moment and one amount:
+// date and time order and separators, month and day names, decimal and
+// thousands separators and the currency.
+TEST(FormatDateTimeTest, EachListedLocalePrintsItsOwnFormats) {
+  struct Case {
+    const char* locale;
+    const char* short_date;  // "ddddd"
+    const char* long_date;   // "dddddd"
+    const char* time;        // "t"
+    const char* month;       // "mmmm yyyy": the name standing alone
+    const char* amount;      // "%.2n"
+    const char* money;       // "%m", then of the negative amount
+    const char* negative_money;
+  };
+  const Case cases[] = {
+      {"es_ES", "13/12/2026", "domingo, 13 de diciembre de 2026", "18:05", "diciembre 2026", "1.234.567,89",
+       "1.234.567,89 €", "-1.234.567,89 €"},
+      {"ca_ES", "13/12/2026", "diumenge, 13 de desembre de 2026", "18:05", "desembre 2026", "1.234.567,89",
+       "1.234.567,89 €", "-1.234.567,89 €"},
+      {"en_US", "12/13/2026", "Sunday, December 13, 2026", "6:05 PM", "December 2026", "1,234,567.89",
+       "$1,234,567.89", "($1,234,567.89)"},
+      {"en_GB", "13/12/2026", "13 December 2026", "18:05", "December 2026", "1,234,567.89", "£1,234,567.89",
+       "-£1,234,567.89"},
+      {"fr_FR", "13/12/2026", "dimanche 13 décembre 2026", "18:05", "décembre 2026", "1\u00A0234\u00A0567,89",
+       "1\u00A0234\u00A0567,89 €", "-1\u00A0234\u00A0567,89 €"},
+      {"de_DE", "13.12.2026", "Sonntag, 13. Dezember 2026", "18:05", "Dezember 2026", "1.234.567,89",
+       "1.234.567,89 €", "-1.234.567,89 €"},
+      {"it_IT", "13/12/2026", "domenica 13 dicembre 2026", "18:05", "dicembre 2026", "1.234.567,89",
+       "1.234.567,89 €", "-1.234.567,89 €"},
+      {"pt_PT", "13/12/2026", "domingo, 13 de dezembro de 2026", "18:05", "dezembro 2026",
+       "1\u00A0234\u00A0567,89", "1\u00A0234\u00A0567,89 €", "-1\u00A0234\u00A0567,89 €"},
+      {"pt_BR", "13/12/2026", "domingo, 13 de dezembro de 2026", "18:05", "dezembro 2026", "1.234.567,89",
+       "R$ 1.234.567,89", "-R$ 1.234.567,89"},
+      {"ru_RU", "13.12.2026", "13 декабря 2026 г.", "18:05", "декабрь 2026", "1\u00A0234\u00A0567,89",
+       "1\u00A0234\u00A0567,89 ₽", "-1\u00A0234\u00A0567,89 ₽"},
+  };
+  ASSERT_EQ(platform::ListedLocales().size(), std::size(cases));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.locale);
+    const std::optional<platform::RegionalFormats> f = platform::ListedRegionalFormats(c.locale);
+    ASSERT_TRUE(f);
+    EXPECT_EQ(FormatDateTime("ddddd", kEvening, *f), c.short_date);
+    EXPECT_EQ(FormatDateTime("dddddd", kEvening, *f), c.long_date);
+    EXPECT_EQ(FormatDateTime("t", kEvening, *f), c.time);
+    EXPECT_EQ(FormatDateTime("mmmm yyyy", kEvening, *f), c.month);
+    EXPECT_EQ(FormatDelphi("%.2n", {1234567.891}, *f), c.amount);
+    EXPECT_EQ(FormatDelphi("%m", {1234567.891}, *f), c.money);
+    EXPECT_EQ(FormatDelphi("%m", {-1234567.891}, *f), c.negative_money);
+  }
 }
 
 TEST(DisplayFormatTest, FormatsValuesAsTheMemoSays) {

@@ -19,6 +19,7 @@ bool IsMetricCompatible(const std::string& requested, const std::string& family)
     const char* family;
   } kPairs[] = {
       {"arial", "liberation sans"},        {"helvetica", "liberation sans"},
+      {"arial narrow", "liberation sans narrow"},
       {"times new roman", "liberation serif"}, {"times", "liberation serif"},
       {"courier new", "liberation mono"},  {"courier", "liberation mono"},
   };
@@ -29,25 +30,40 @@ bool IsMetricCompatible(const std::string& requested, const std::string& family)
 
 // Stand-ins for Windows families fontconfig knows no alias for, where its
 // generic fallback (DejaVu Sans) would be a poorer match: fixed-pitch fonts
-// must stay fixed-pitch, and Arial's relatives are closer to Liberation Sans.
+// must stay fixed-pitch, serif fonts serif, and Arial's relatives are closer
+// to Liberation Sans. Arial Narrow has its metric-compatible face.
 const char* StandIn(const std::string& requested) {
   static const struct {
     const char* requested;
     const char* family;
   } kStandIns[] = {
-      {"arial narrow", "Liberation Sans"},  {"arial black", "Liberation Sans"},
+      {"arial narrow", "Liberation Sans Narrow"}, {"arial black", "Liberation Sans"},
       {"arial rounded mt bold", "Liberation Sans"},
-      {"lucida console", "Liberation Mono"}, {"consolas", "Liberation Mono"},
-      {"courier", "Liberation Mono"},        {"fixedsys", "Liberation Mono"},
-      {"terminal", "Liberation Mono"},       {"ms serif", "Liberation Serif"},
-      {"georgia", "Liberation Serif"},       {"book antiqua", "Liberation Serif"},
-      {"garamond", "Liberation Serif"},
+      {"lucida console", "Liberation Mono"},      {"consolas", "Liberation Mono"},
+      {"courier", "Liberation Mono"},             {"fixedsys", "Liberation Mono"},
+      {"terminal", "Liberation Mono"},            {"ms serif", "Liberation Serif"},
+      {"georgia", "Liberation Serif"},            {"book antiqua", "Liberation Serif"},
+      {"garamond", "Liberation Serif"},           {"bookman old style", "Liberation Serif"},
+      {"cambria", "Liberation Serif"},            {"palatino linotype", "Liberation Serif"},
+      {"century schoolbook", "Liberation Serif"}, {"constantia", "Liberation Serif"},
   };
   const std::string r = platform::AsciiLower(requested);
   for (const auto& s : kStandIns) {
     if (r == s.requested) return s.family;
   }
   return nullptr;
+}
+
+// Older Windows named a font's character-set variants as families of their
+// own ("Times New Roman Cyr", "Arial CE"); they are the same faces.
+std::string WithoutCharsetSuffix(const std::string& family) {
+  static const char* const kSuffixes[] = {" cyr", " ce", " greek", " tur", " baltic"};
+  const std::string lower = platform::AsciiLower(family);
+  for (const char* suffix : kSuffixes) {
+    const size_t n = std::strlen(suffix);
+    if (lower.size() > n && lower.compare(lower.size() - n, n, suffix) == 0) return family.substr(0, family.size() - n);
+  }
+  return family;
 }
 
 struct MatchResult {
@@ -86,13 +102,18 @@ const FontChoice& FontMapper::Resolve(const std::string& requested_family) {
   MatchResult match = Match(requested);
   const bool exact = std::any_of(match.families.begin(), match.families.end(),
                                  [&](const std::string& f) { return platform::AsciiLower(f) == key; });
+  const std::string face = WithoutCharsetSuffix(requested);
   if (!exact) {
-    if (const char* stand_in = StandIn(requested)) match = Match(stand_in);
+    if (const char* stand_in = StandIn(face)) {
+      match = Match(stand_in);
+    } else if (face != requested) {
+      match = Match(face);
+    }
   }
   choice.family = match.families.empty() ? "Sans" : match.families.front();
   choice.file = match.file;
   choice.substituted = !exact;
-  choice.metric_compatible = !exact && IsMetricCompatible(requested, choice.family);
+  choice.metric_compatible = !exact && IsMetricCompatible(face, choice.family);
   order_.push_back(key);
   return choices_.emplace(key, std::move(choice)).first->second;
 }

@@ -17,6 +17,7 @@ namespace report {
 namespace {
 
 constexpr size_t kMaxCachedPictures = 64;
+constexpr double kCurveUnit = 10;  // px: the corner ellipse's size per unit of a shape's Curve
 
 bool Visible(const Color& c) { return !c.none; }
 
@@ -205,10 +206,12 @@ void ShapePath(cairo_t* cr, const Box& b, const ShapeItem& shape) {
       Rectangle(cr, b);
       return;
     case ShapeKind::kRoundRectangle: {
-      // Curve is the corner's radius in tenths of the shorter side; 0 takes
-      // a quarter of it.
+      // Each unit of Curve rounds the corner by an ellipse 10 px across, so
+      // boxes of any size with the same Curve have the same corners; no
+      // corner takes more than half the shorter side. 0 takes a quarter of
+      // the shorter side.
       const double shorter = std::min(b.width, b.height);
-      const double r = std::min(shorter / 2, shape.curve > 0 ? shorter * shape.curve / 10 : shorter / 4);
+      const double r = std::min(shorter / 2, shape.curve > 0 ? shape.curve * kCurveUnit / 2 : shorter / 4);
       cairo_new_sub_path(cr);
       cairo_arc(cr, b.Right() - r, b.y + r, r, -std::numbers::pi / 2, 0);
       cairo_arc(cr, b.Right() - r, b.Bottom() - r, r, 0, std::numbers::pi / 2);

@@ -216,6 +216,34 @@ TEST(PagePainterTest, FillShadowAndShapes) {
   EXPECT_EQ(tri.Pixel(55, 60), kWhite);
 }
 
+TEST(PagePainterTest, RoundedCornersFollowCurveWhateverTheBoxSize) {
+  struct Case {
+    Box box;
+    double curve;
+    int corner;  // px from the box's left where its top edge starts
+  };
+  const Case cases[] = {
+      {{10, 10, 40, 30}, 2, 10},
+      {{20, 20, 100, 60}, 2, 10},
+      {{5, 5, 280, 180}, 2, 10},
+      {{10, 10, 200, 100}, 5, 25},
+      {{10, 10, 60, 16}, 5, 8},  // no more than half the shorter side
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.box.width << " x " << c.box.height << ", Curve " << c.curve);
+    Item item;
+    item.box = c.box;
+    item.fill.back = Color::Rgb(255, 0, 0);
+    item.content = ShapeItem{ShapeKind::kRoundRectangle, c.curve, FrameLine{Color::None(), 1, LineStyle::kSolid}};
+    const Canvas canvas(Page(item));
+    // The first pixel of the box's top row that the fill covers whole.
+    const int x0 = static_cast<int>(c.box.x), y0 = static_cast<int>(c.box.y);
+    int first = x0;
+    while (first < x0 + c.box.width && canvas.Pixel(first, y0) != 0xFF0000u) ++first;
+    EXPECT_EQ(first - x0, c.corner);
+  }
+}
+
 // A 2 x 2 24-bit BMP, bottom-up: red, green / blue, white (top row first).
 std::string TinyBmp() {
   const unsigned char bytes[] = {
@@ -355,6 +383,10 @@ TEST(FontMapperTest, ReportsWhatFontconfigSubstitutes) {
       {"Liberation Sans", "Liberation Sans", false, false},
       {"Lucida Console", "Liberation Mono", true, false},
       {"Tahoma", "DejaVu Sans", true, false},
+      {"Arial Narrow", "Liberation Sans Narrow", true, true},
+      {"Times New Roman Cyr", "Liberation Serif", true, true},
+      {"Arial CYR", "Liberation Sans", true, true},
+      {"Bookman Old Style", "Liberation Serif", true, false},
   };
   FontMapper fonts;
   for (const Case& c : cases) {
@@ -370,7 +402,11 @@ TEST(FontMapperTest, ReportsWhatFontconfigSubstitutes) {
                                      "Fuente \"Times New Roman\" sustituida por \"Liberation Serif\" (métricas compatibles)",
                                      "Fuente \"Courier New\" sustituida por \"Liberation Mono\" (métricas compatibles)",
                                      "Fuente \"Lucida Console\" sustituida por \"Liberation Mono\"",
-                                     "Fuente \"Tahoma\" sustituida por \"DejaVu Sans\""));
+                                     "Fuente \"Tahoma\" sustituida por \"DejaVu Sans\"",
+                                     "Fuente \"Arial Narrow\" sustituida por \"Liberation Sans Narrow\" (métricas compatibles)",
+                                     "Fuente \"Times New Roman Cyr\" sustituida por \"Liberation Serif\" (métricas compatibles)",
+                                     "Fuente \"Arial CYR\" sustituida por \"Liberation Sans\" (métricas compatibles)",
+                                     "Fuente \"Bookman Old Style\" sustituida por \"Liberation Serif\""));
 }
 
 // Custom painters belong to the painter they are given to: two painters in

@@ -18,9 +18,12 @@ namespace report {
 // cannot be found.
 using ParentTemplates = std::function<std::optional<std::string>(const std::string& name)>;
 
-// Looks for a parent's file name (the last part of the name as written) in
-// each folder in turn, the exact name first and then ignoring case, as the
-// designer's file system did. An unreadable file counts as not found.
+// Looks for a parent in each folder in turn: a relative path as written
+// ("..\Base.fr3", Windows separators allowed) from each folder first; then,
+// when no path resolves, the file name (the last part of the name as
+// written) in each folder, the exact name first and then ignoring case, as
+// the designer's file system did; last, a file name written with leading
+// dots (".Base.fr3") without them. An unreadable file counts as not found.
 ParentTemplates ParentTemplatesIn(std::vector<std::filesystem::path> folders);
 
 }  // namespace report

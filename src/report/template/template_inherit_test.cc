@@ -182,5 +182,36 @@ TEST(InheritedTemplateTest, FindsParentFilesInFoldersIgnoringCase) {
   std::filesystem::remove_all(root);
 }
 
+TEST(InheritedTemplateTest, FollowsARelativeParentPathBeforeTheBareName) {
+  const std::filesystem::path root =
+      std::filesystem::temp_directory_path() / ("pelprint_inherit_path_" + std::to_string(getpid()));
+  std::filesystem::remove_all(root);
+  std::filesystem::create_directories(root / "Relatorios");
+  std::filesystem::create_directories(root / "shared");
+  std::ofstream(root / "Base.fr3") << "above";
+  std::ofstream(root / "Relatorios" / "Base.fr3") << "beside";
+  std::ofstream(root / "Relatorios" / "RelBase.fr3") << "base";
+  std::ofstream(root / "shared" / "Comum.fr3") << "shared";
+  const ParentTemplates parents = ParentTemplatesIn({root / "Relatorios", root / "shared"});
+  struct Case {
+    const char* name;
+    std::optional<std::string> bytes;
+  };
+  const Case cases[] = {
+      {"../Base.fr3", "above"},                // the path resolves from the child's folder
+      {"..\\Base.fr3", "above"},               // and wins over the same name beside the child
+      {"..\\Modelos\\Base.fr3", "beside"},     // no such folder: the bare name
+      {"C:\\Relatorios\\Base.fr3", "beside"},
+      {"..\\Comum.fr3", "shared"},             // the bare name in a later folder
+      {"..\\.RelBase.fr3", "base"},            // the bare name without its stray dot
+      {"..\\Outra.fr3", std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(parents(c.name), c.bytes);
+  }
+  std::filesystem::remove_all(root);
+}
+
 }  // namespace
 }  // namespace report
