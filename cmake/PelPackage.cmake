@@ -49,12 +49,13 @@ set(CPACK_PACKAGE_DIRECTORY ${PROJECT_BINARY_DIR}/package)
 set(CPACK_COMPONENTS_ALL pelprint)
 set(CPACK_DEB_COMPONENT_INSTALL ON)
 set(CPACK_COMPONENTS_GROUPING ALL_COMPONENTS_IN_ONE)
-set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_PACKAGE_NAME pelprint)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION misc)
 # The debug information goes to pelprint-dbgsym_<version>_amd64.ddeb, found
-# by the binaries' build IDs under /usr/lib/debug.
+# by the binaries' build IDs under /usr/lib/debug; the generator strips the
+# binaries of the .deb itself (CPACK_STRIP_FILES would strip them before it
+# could take the debug information out).
 set(CPACK_DEBIAN_DEBUGINFO_PACKAGE ON)
 # Shared libraries through dpkg-shlibdeps; the fonts the templates name
 # (Liberation stands in for Arial, Times New Roman and Courier New) and the

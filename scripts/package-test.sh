@@ -73,11 +73,13 @@ grep -q '^dbhost=' /opt/pelprint/pelprint.ini || fail "/opt/pelprint/pelprint.in
 echo "== demo database"
 bash "$root/demo/setup.sh" "$work/demo" "$build" >"$work/setup.log" 2>&1 || { cat "$work/setup.log"; fail "demo/setup.sh"; }
 # The run is made by a user that is no root, only a member of the group
-# pelprint: the database file and the output folder are open to it.
+# pelprint: the database file, the output folder and a lock folder of the
+# embedded engine are open to it (the engine's default, /tmp/firebird, is
+# root's once root has opened a database file here).
 chmod 755 "$work" "$work/demo"
 chmod 666 "$work/demo/demo.fdb"
-mkdir -p "$work/documentos"
-chmod 777 "$work/documentos"
+mkdir -p "$work/documentos" "$work/lock"
+chmod 777 "$work/documentos" "$work/lock"
 "${sudo_cmd[@]}" tee /opt/pelprint/pelprint.ini >/dev/null <<INI
 [GENERAL]
 dbhost=
@@ -90,7 +92,7 @@ INI
 echo "== run: the demo's delivery note with the installed program"
 gid=$(getent group pelprint | cut -d: -f3)
 set +e
-(cd "$work" && "${sudo_cmd[@]}" setpriv --reuid=nobody --regid="$gid" --clear-groups env HOME=/nonexistent \
+(cd "$work" && "${sudo_cmd[@]}" setpriv --reuid=nobody --regid="$gid" --clear-groups env HOME=/nonexistent FIREBIRD_LOCK="$work/lock" \
   pelprint -log -tipodoc ctAlbaranVenta -empresa 1000001 -usuario demo -delegacion 1 -tipofacturacion 1 \
   -cliente 430001 -albaran 1 -filename albaran-1.pdf >"$work/stdout" 2>"$work/stderr")
 rc=$?
