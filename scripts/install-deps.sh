@@ -5,7 +5,8 @@
 # Fonts: Liberation (metric-compatible with Arial, Times New Roman, Courier
 # New; its first version, fonts-liberation, also ships Liberation Sans Narrow
 # for Arial Narrow) and DejaVu draw Latin, Cyrillic and Greek; WenQuanYi Micro Hei (1.6 MB)
-# draws Chinese, Japanese and Korean text.
+# draws Chinese, Japanese and Korean text. dpkg-dev (dpkg-shlibdeps) builds
+# the Debian package, man-db lets the package test read its manual pages.
 set -euo pipefail
 export DEBIAN_FRONTEND=noninteractive
 
@@ -17,6 +18,7 @@ packages=(
   nlohmann-json3-dev fonts-liberation fonts-liberation2 fonts-dejavu-core fonts-wqy-microhei
   libgtest-dev libgmock-dev libbenchmark-dev
   poppler-utils qpdf zbar-tools file
+  dpkg-dev man-db
 )
 if [ "${PELPRINT_WITH_CLANG:-0}" = 1 ]; then
   packages+=(clang libclang-rt-14-dev)

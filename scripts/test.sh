@@ -2,7 +2,9 @@
 # Sets everything up on a fresh Debian 12 machine and runs every test:
 # packages, a release build (with benchmarks), a sanitizer build (ASan+UBSan),
 # the Firebird server on 127.0.0.1:3055 and a CUPS scheduler for the tests
-# that need them, then CTest on both builds and the fuzzers' saved corpora.
+# that need them, then CTest on both builds, the Debian package built from the
+# release build, installed, run and purged (scripts/package-test.sh), and the
+# fuzzers' saved corpora.
 # Prints the test runners' summaries; exits non-zero when anything failed.
 set -uo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -50,6 +52,14 @@ run_ctest() {
 }
 
 run_ctest release --test-dir build
+
+echo "== package test"
+if bash scripts/package-test.sh "$root/build" 2>&1 | tee "$root/build/package-test.log"; then
+  summary+=("package test: ok")
+else
+  summary+=("package test: FAILED (build/package-test.log)")
+  status=1
+fi
 # LeakSanitizer is on: the tests' environment names its suppressions
 # (scripts/lsan.supp: the Firebird client's libraries and fontconfig); tests
 # on embedded databases run without it (cmake/PelTest.cmake says why).

@@ -9,6 +9,13 @@
 
 namespace datamodule {
 
+// A run parameter that identifies the document: text passes unchanged,
+// an integer through StrToIntOrZero (text that is no integer gives 0).
+struct KeyParameter {
+  const char* name;
+  bool integer;
+};
+
 // A type the print job produces.
 struct PrintableDocumentType {
   int number;
@@ -16,6 +23,11 @@ struct PrintableDocumentType {
   const char* label;        // what the template and printer choice logs
   const char* form_key;     // user configuration key of the template ("" for none)
   const char* printer_key;  // user configuration key of the printer ("" for none)
+  // The parameters the print job reads for this type besides "empresa", in
+  // the order it passes them to the output routine ("copias", always 0, and
+  // the type number left out). The print job's dispatch reads them by name;
+  // this list is what the manual page and its test compare against.
+  std::vector<KeyParameter> key_parameters;
 };
 
 // A type the catalogue knows but the print job does not produce.
