@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <cstdio>
 #include <limits>
 
 #include "platform/calendar.h"
@@ -330,6 +331,104 @@ Value FnStringReplace(const Args& a, ExpressionContext& c) {
   return out;
 }
 
+// ---- Numbers, dates and texts that scripts use too ----------------------------
+// These read a null number as 0 (a script's unassigned variable), as the
+// script's interpreter always has.
+
+double NumberOrZero(const Value& v, ExpressionContext& c) { return IsNull(v) ? 0 : ToDouble(v, Regional(c)); }
+int64_t IntegerOrZero(const Value& v, ExpressionContext& c) { return IsNull(v) ? 0 : ToInteger(v, Regional(c)); }
+DateTime DateOrZero(const Value& v, ExpressionContext& c) {
+  if (const auto* t = std::get_if<DateTime>(&v)) return *t;
+  return DateTime{NumberOrZero(v, c)};
+}
+
+Value FnPower(const Args& a, ExpressionContext& c) {
+  const double result = std::pow(NumberOrZero(a[0], c), NumberOrZero(a[1], c));
+  return std::isfinite(result) ? Value(result) : Value();
+}
+
+Value FnSqrt(const Args& a, ExpressionContext& c) {
+  const double x = NumberOrZero(a[0], c);
+  return x >= 0 ? Value(std::sqrt(x)) : Value();
+}
+
+Value FnOdd(const Args& a, ExpressionContext& c) { return IntegerOrZero(a[0], c) % 2 != 0; }
+
+// The code of a text's first character; a boolean's 0 or 1.
+Value FnOrd(const Args& a, ExpressionContext& c) {
+  const Value& v = a[0];
+  if (const auto* b = std::get_if<bool>(&v)) return int64_t{*b ? 1 : 0};
+  if (const auto* s = std::get_if<std::string>(&v)) {
+    if (s->empty()) return int64_t{0};
+    const unsigned char first = static_cast<unsigned char>((*s)[0]);
+    const size_t extra = first >= 0xF0 ? 3 : first >= 0xE0 ? 2 : first >= 0xC0 ? 1 : 0;
+    uint32_t code = extra ? first & (0x3F >> extra) : first;
+    for (size_t i = 1; i <= extra && i < s->size(); ++i) code = (code << 6) | (static_cast<unsigned char>((*s)[i]) & 0x3F);
+    return static_cast<int64_t>(code);
+  }
+  return IntegerOrZero(v, c);
+}
+
+Value FnStrToIntDef(const Args& a, ExpressionContext& c) {
+  const int64_t fallback = IntegerOrZero(a[1], c);
+  if (const auto* s = std::get_if<std::string>(&a[0])) {
+    auto parsed = TextToInteger(*s);
+    return parsed ? *parsed : fallback;
+  }
+  if (const auto* i = std::get_if<int64_t>(&a[0])) return *i;
+  return fallback;
+}
+
+Value FnIntToHex(const Args& a, ExpressionContext& c) {
+  const int64_t v = IntegerOrZero(a[0], c);
+  const int64_t digits = a.size() == 2 ? std::clamp<int64_t>(IntegerOrZero(a[1], c), 0, 16) : 0;
+  char buffer[32];
+  std::snprintf(buffer, sizeof buffer, "%0*llX", static_cast<int>(digits), static_cast<unsigned long long>(v));
+  return std::string(buffer);
+}
+
+Value FnQuotedStr(const Args& a, ExpressionContext& c) {
+  std::string out = "'";
+  for (char ch : Text(a[0], c)) {
+    out += ch;
+    if (ch == '\'') out += '\'';
+  }
+  return out + "'";
+}
+
+// BoolToStr(b[, words]): "-1"/"0", or "True"/"False" with words.
+Value FnBoolToStr(const Args& a, ExpressionContext& c) {
+  const bool b = IsTrue(a[0], Regional(c));
+  const bool words = a.size() == 2 && IsTrue(a[1], Regional(c));
+  return std::string(words ? (b ? "True" : "False") : (b ? "-1" : "0"));
+}
+
+Value FnDaysInMonth(const Args& a, ExpressionContext& c) {
+  const int64_t year = IntegerOrZero(a[0], c), month = IntegerOrZero(a[1], c);
+  if (month < 1 || month > 12) throw ExpressionError("mes no válido");
+  return int64_t{platform::DaysInMonth(year, static_cast<int>(month))};
+}
+
+Value FnEncodeTime(const Args& a, ExpressionContext& c) {
+  const int64_t h = IntegerOrZero(a[0], c), m = IntegerOrZero(a[1], c), s = IntegerOrZero(a[2], c),
+                ms = IntegerOrZero(a[3], c);
+  if (h < 0 || h > 23 || m < 0 || m > 59 || s < 0 || s > 59 || ms < 0 || ms > 999)
+    throw ExpressionError("hora no válida");
+  return DateTime{platform::DayFraction(h, m, s, ms)};
+}
+
+// IncMonth(date[, months]): the same day (or the month's last) and time.
+Value FnIncMonth(const Args& a, ExpressionContext& c) {
+  const DateTime date = DateOrZero(a[0], c);
+  const int64_t months = a.size() == 2 ? IntegerOrZero(a[1], c) : 1;
+  if (months > 120000 || months < -120000) throw ExpressionError("número de meses fuera de rango");
+  const DateParts parts = DecodeDateTime(date);
+  const platform::CivilDate target = platform::AddMonths({parts.year, parts.month, parts.day}, months);
+  DateTime out = EncodeDateTime(target.year, target.month, target.day);
+  out.days += date.days - std::floor(date.days);
+  return out;
+}
+
 const FunctionInfo kLibrary[] = {
     {"IntToStr", 1, 1, FnIntToStr},
     {"FloatToStr", 1, 1, FnFloatToStr},
@@ -374,6 +473,21 @@ const FunctionInfo kLibrary[] = {
     {"EncodeDate", 3, 3, FnEncodeDate},
     {"Chr", 1, 1, FnChr},
     {"StringReplace", 3, 4, FnStringReplace},
+    {"Power", 2, 2, FnPower},
+    {"IntPower", 2, 2, FnPower},
+    {"Sqrt", 1, 1, FnSqrt},
+    {"Odd", 1, 1, FnOdd},
+    {"Ord", 1, 1, FnOrd},
+    {"StrToIntDef", 2, 2, FnStrToIntDef},
+    {"IntToHex", 1, 2, FnIntToHex},
+    {"QuotedStr", 1, 1, FnQuotedStr},
+    {"BoolToStr", 1, 2, FnBoolToStr},
+    {"CurrToStr", 1, 1, FnFloatToStr},
+    {"AnsiPos", 2, 2, FnPos},
+    {"DayOfTheMonth", 1, 1, FnDayOf},
+    {"DaysInMonth", 2, 2, FnDaysInMonth},
+    {"EncodeTime", 4, 4, FnEncodeTime},
+    {"IncMonth", 1, 2, FnIncMonth},
 };
 
 // ---- Operators ----------------------------------------------------------------

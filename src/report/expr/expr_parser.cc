@@ -1,5 +1,6 @@
 #include "report/expr/expr_parser.h"
 
+#include <cctype>
 #include <memory>
 #include <string>
 #include <utility>
@@ -8,6 +9,7 @@
 #include "platform/text_case.h"
 #include "report/expr/expr_functions.h"
 #include "report/expr/expr_value.h"
+#include "report/expr/lexer.h"
 
 // The expression language: Pascal expressions over report values.
 //
@@ -40,6 +42,80 @@ const char* const kAggregates[] = {"SUM", "COUNT", "AVG", "MIN", "MAX"};
 }  // namespace
 
 NodePtr Parse(std::string_view source) { return Parser(source).ParseWhole(); }
+
+// ---- The lexical level, over the language's shared lexer ----
+
+void Parser::Fail(const std::string& what) const {
+  throw ExpressionError::AtPosition(what, pos_ + 1, text_);
+}
+
+NodePtr Parser::Checked(NodePtr node) const {
+  if (node->height > kMaxHeight) Fail("Demasiados niveles de anidamiento");
+  return node;
+}
+
+void Parser::SkipBlanks() {
+  int lines = 0;
+  lexer::SkipBlanks(text_, pos_, lexer::Dialect::kExpression, lines);
+}
+
+bool Parser::AtChar(char c) {
+  SkipBlanks();
+  return pos_ < text_.size() && text_[pos_] == c;
+}
+
+bool Parser::TakeChar(char c) {
+  if (!AtChar(c)) return false;
+  ++pos_;
+  return true;
+}
+
+void Parser::Expect(char c) {
+  if (!TakeChar(c)) {
+    if (pos_ >= text_.size()) Fail("Falta " + Quoted(std::string(1, c)));
+    Fail("Se esperaba " + Quoted(std::string(1, c)) + " en lugar de " + Quoted(CharacterAt(text_, pos_)));
+  }
+}
+
+// A keyword operator (div, mod, and...) at the current position.
+bool Parser::TakeWord(std::string_view word) {
+  SkipBlanks();
+  if (text_.size() - pos_ < word.size()) return false;
+  if (!platform::SameTextAsciiIgnoringCase(text_.substr(pos_, word.size()), word)) return false;
+  size_t after = pos_ + word.size();
+  if (after < text_.size() && IsNameChar(text_[after])) return false;
+  pos_ = after;
+  return true;
+}
+
+std::string Parser::ParseString() {
+  std::string out;
+  const lexer::Fault fault = lexer::ReadString(text_, pos_, lexer::Dialect::kExpression, out);
+  if (fault != lexer::Fault::kNone) Fail(lexer::FaultMessage(fault, lexer::Dialect::kExpression, ""));
+  return out;
+}
+
+NodePtr Parser::ParseNumber() {
+  const size_t start = pos_;
+  Value value;
+  const lexer::Fault fault = lexer::ReadNumber(text_, pos_, value);
+  if (fault != lexer::Fault::kNone)
+    Fail(lexer::FaultMessage(fault, lexer::Dialect::kExpression, text_.substr(start, pos_ - start)));
+  return std::make_unique<Literal>(std::move(value));
+}
+
+std::string Parser::ReadName() {
+  size_t start = pos_;
+  pos_ = lexer::NameEnd(text_, pos_);
+  // Page#, Line#, TotalPages#: a '#' that is not a character code.
+  if (pos_ < text_.size() && text_[pos_] == '#' &&
+      !(pos_ + 1 < text_.size() &&
+        (std::isdigit(static_cast<unsigned char>(text_[pos_ + 1])) || text_[pos_ + 1] == '$')))
+    ++pos_;
+  return std::string(text_.substr(start, pos_ - start));
+}
+
+// ---- The grammar ----
 
 NodePtr Parser::ParseWhole() {
   NodePtr node = ParseExpression();

@@ -1,8 +1,8 @@
 #pragma once
 
 // The expression language's parser: the grammar levels are in
-// expr_parser.cc, the lexical level in expr_lexer.cc. Internal to the
-// expression module.
+// expr_parser.cc, the lexical level is the language's lexer (lexer.h).
+// Internal to the expression module.
 
 #include <cstddef>
 #include <string>
@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "report/expr/expr_tree.h"
+#include "report/expr/lexer.h"
 
 namespace report::expr_tree {
 
@@ -18,17 +19,12 @@ namespace report::expr_tree {
 // \"1 +\"").
 NodePtr Parse(std::string_view source);
 
-// Letters, '_' and any byte of a multi-byte character start a name; digits
-// may follow.
-bool IsNameStart(char c);
-bool IsNameChar(char c);
-
-// The whole UTF-8 character at `at`, so that a message never cuts one.
-std::string_view CharacterAt(std::string_view text, size_t at);
+using lexer::CharacterAt;
+using lexer::IsNameChar;
+using lexer::IsNameStart;
 
 // Recursive descent over the grammar in expr_parser.cc, one method per
-// level; the lexical methods (blanks, punctuation, keywords, strings,
-// numbers, names) are in expr_lexer.cc. Reads `source`, which must outlive
+// level, over the language's lexer (lexer.h). Reads `source`, which must outlive
 // it.
 class Parser {
  public:
@@ -37,7 +33,7 @@ class Parser {
   NodePtr ParseWhole();
 
  private:
-  // Lexical level (expr_lexer.cc).
+  // Lexical level, over lexer.h.
   [[noreturn]] void Fail(const std::string& what) const;
   NodePtr Checked(NodePtr node) const;
   void SkipBlanks();

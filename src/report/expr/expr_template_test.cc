@@ -119,5 +119,46 @@ TEST_F(TextTemplateTest, ListsItsAggregates) {
   EXPECT_EQ(compiled->Expand(spanish, DisplayFormat{}), "10,5 de 2 líneas");
 }
 
+// The functions scripts use are the library's, so memo texts call them too.
+TEST_F(TextTemplateTest, MemoTextsCallTheSharedFunctionLibrary) {
+  struct Case {
+    const char* text;
+    const char* expanded;
+  };
+  const Case cases[] = {
+      {"[Power(2, 10)] [IntPower(2, -1)] [Power(-8, 0.5)]", "1024 0,5 "},
+      {"[Sqrt(2.25)] [Sqrt(-1)]", "1,5 "},
+      {"[Odd(3)] [Odd(<Cab.\"NUMERO\">)]", "True False"},
+      {"[Ord('é')] [Ord('A')] [Ord(True)]", "233 65 1"},
+      {"[StrToIntDef('12x', -1)] [StrToIntDef('42', 0)]", "-1 42"},
+      {"[IntToHex(255, 4)] [IntToHex(<Cab.\"NUMERO\">)]", "00FF 412"},
+      {"[QuotedStr('it''s')]", "'it''s'"},
+      {"[BoolToStr(<Cab.\"PAGADO\">, True)] [BoolToStr(<Cab.\"PAGADO\">)] [BoolToStr(False)]", "True -1 0"},
+      {"[CurrToStr(<Cab.\"TOTAL\">)] [AnsiPos('b', 'abc')] [DayOfTheMonth(<Cab.\"FECHA\">)]", "1234,5 2 13"},
+      {"[DaysInMonth(2024, 2)] [DaysInMonth(2023, 2)]", "29 28"},
+      {"[FormatDateTime('hh:nn:ss', EncodeTime(10, 20, 30, 0))]", "10:20:30"},
+      {"[IncMonth(EncodeDate(2024, 1, 31))] [IncMonth(<Cab.\"FECHA\">, -13)]", "29/02/2024 13/11/2025"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(TextTemplate::Compile(c.text)->Expand(spanish, DisplayFormat{}), c.expanded);
+  }
+  const Case faults[] = {
+      {"[DaysInMonth(2024, 13)]", "mes no válido en la expresión \"DaysInMonth(2024, 13)\""},
+      {"[EncodeTime(24, 0, 0, 0)]", "hora no válida en la expresión \"EncodeTime(24, 0, 0, 0)\""},
+      {"[IncMonth(0, 200000)]", "número de meses fuera de rango en la expresión \"IncMonth(0, 200000)\""},
+  };
+  for (const Case& c : faults) {
+    SCOPED_TRACE(c.text);
+    auto compiled = TextTemplate::Compile(c.text);
+    EXPECT_THAT([&] { compiled->Expand(spanish, DisplayFormat{}); },
+                ThrowsMessage<ExpressionError>(StrEq(c.expanded)));
+  }
+  EXPECT_THAT([&] { TextTemplate::Compile("[IntToHex(1, 2, 3)]"); },
+              ThrowsMessage<ExpressionError>(StrEq(
+                  "Número de argumentos incorrecto para IntToHex (admite de 1 a 2) en la posición 18 de la "
+                  "expresión \"IntToHex(1, 2, 3)\"")));
+}
+
 }  // namespace
 }  // namespace report

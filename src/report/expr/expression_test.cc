@@ -383,16 +383,40 @@ TEST_F(ExpressionTest, ConditionsReadAsBooleans) {
 }
 
 TEST_F(ExpressionTest, RefusesTreesTooDeepForTheStack) {
-  std::string deep(5000, '(');
-  deep += "1";
-  deep += std::string(5000, ')');
-  EXPECT_THROW(Expression::Compile(deep), ExpressionError);
+  // Nesting, calls and sign chains stop at the same depth, naming the place;
+  // a long flat sum stops once its tree is as tall.
+  const auto nested = [](const std::string& open, const std::string& close) {
+    std::string text;
+    for (int i = 0; i < 5000; ++i) text += open;
+    text += "1";
+    for (int i = 0; i < 5000; ++i) text += close;
+    return text;
+  };
   std::string chain = "1";
   for (int i = 0; i < 5000; ++i) chain += "+1";
-  EXPECT_THROW(Expression::Compile(chain), ExpressionError);
+  struct Case {
+    std::string source;
+    size_t position;
+  };
+  const Case cases[] = {
+      {nested("(", ")"), 101},
+      {nested("Abs(", ")"), 401},
+      {nested("-", ""), 200},
+      {nested("[", "]"), 101},
+      {chain, 402},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.source.substr(0, 12));
+    EXPECT_THAT([&] { Expression::Compile(c.source); },
+                ThrowsMessage<ExpressionError>(StrEq("Demasiados niveles de anidamiento en la posición " +
+                                                     std::to_string(c.position) + " de la expresión \"" +
+                                                     c.source + "\"")));
+  }
   std::string fine = "1";
   for (int i = 0; i < 100; ++i) fine += "+1";
   EXPECT_EQ(Text(fine), "101");
+  std::string parenthesised = std::string(90, '(') + "2" + std::string(90, ')');
+  EXPECT_EQ(Text(parenthesised), "2");
 }
 
 }  // namespace

@@ -51,15 +51,9 @@ struct NamedBuiltin {
 
 const NamedBuiltin kBuiltins[] = {
     {"INC", Builtin::kInc}, {"DEC", Builtin::kDec}, {"DELETE", Builtin::kDelete},
-    {"INSERT", Builtin::kInsert}, {"SET", Builtin::kSet}, {"GET", Builtin::kGet},
-    {"SHOWMESSAGE", Builtin::kShowMessage}, {"SHOWMODAL", Builtin::kShowModal}, {"ORD", Builtin::kOrd},
-    {"INTPOWER", Builtin::kIntPower}, {"POWER", Builtin::kPower}, {"SQRT", Builtin::kSqrt},
-    {"LOW", Builtin::kLow}, {"HIGH", Builtin::kHigh}, {"STRTOINTDEF", Builtin::kStrToIntDef},
-    {"DAYSINMONTH", Builtin::kDaysInMonth}, {"DECODEDATE", Builtin::kDecodeDate},
-    {"ENCODETIME", Builtin::kEncodeTime}, {"INCMONTH", Builtin::kIncMonth}, {"CURRTOSTR", Builtin::kCurrToStr},
-    {"BOOLTOSTR", Builtin::kBoolToStr}, {"ANSIPOS", Builtin::kAnsiPos}, {"QUOTEDSTR", Builtin::kQuotedStr},
-    {"DAYOFTHEMONTH", Builtin::kDayOfTheMonth}, {"INTTOHEX", Builtin::kIntToHex}, {"ODD", Builtin::kOdd},
-    {"IIF", Builtin::kIif},
+    {"INSERT", Builtin::kInsert}, {"DECODEDATE", Builtin::kDecodeDate}, {"SET", Builtin::kSet},
+    {"GET", Builtin::kGet}, {"SHOWMESSAGE", Builtin::kShowMessage}, {"SHOWMODAL", Builtin::kShowModal},
+    {"LOW", Builtin::kLow}, {"HIGH", Builtin::kHigh}, {"IIF", Builtin::kIif},
 };
 
 const char* const kSystemVariables[] = {"PAGE", "LINE", "TOTALPAGES"};

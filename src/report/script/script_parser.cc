@@ -1,27 +1,21 @@
-// Reads a script's text into its tree: the lexical level (blanks, the three
-// comment forms, 'strings' with #codes, numbers, names, symbols) and the
-// grammar (declarations, routines, statements, expressions by precedence).
+// Reads a script's text into its tree: tokens over the language's lexer
+// (report/expr/lexer.h: blanks, the three comment forms, 'strings' with
+// #codes, numbers, names), the symbols, and the grammar (declarations,
+// routines, statements, expressions by precedence).
 
 #include <algorithm>
 #include <cctype>
-#include <cstdint>
 #include <string>
 
 #include "platform/text_case.h"
-#include "platform/codepage.h"
 #include "report/expr/expr_value.h"
+#include "report/expr/lexer.h"
 #include "report/script/script.h"
 #include "report/script/script_tree.h"
 
 namespace report::script {
 
 namespace {
-
-bool IsNameStart(char c) {
-  unsigned char u = static_cast<unsigned char>(c);
-  return std::isalpha(u) || c == '_' || u >= 0x80;
-}
-bool IsNameChar(char c) { return IsNameStart(c) || std::isdigit(static_cast<unsigned char>(c)); }
 
 struct Token {
   enum Kind { kEnd, kName, kNumber, kString, kSymbol } kind = kEnd;
@@ -138,26 +132,8 @@ class Parser {
 };
 
 void Parser::SkipBlanks() {
-  while (pos_ < text_.size()) {
-    const char c = text_[pos_];
-    if (c == '\n') {
-      ++line_;
-      ++pos_;
-    } else if (static_cast<unsigned char>(c) <= ' ') {
-      ++pos_;
-    } else if (c == '/' && pos_ + 1 < text_.size() && text_[pos_ + 1] == '/') {
-      while (pos_ < text_.size() && text_[pos_] != '\n') ++pos_;
-    } else if (c == '{' || (c == '(' && pos_ + 1 < text_.size() && text_[pos_ + 1] == '*')) {
-      const std::string_view close = c == '{' ? "}" : "*)";
-      const int line = line_;
-      size_t end = text_.find(close, pos_ + (c == '{' ? 1 : 2));
-      if (end == std::string_view::npos) Fail("comentario sin cerrar", line);
-      for (size_t i = pos_; i < end; ++i) line_ += text_[i] == '\n';
-      pos_ = end + close.size();
-    } else {
-      break;
-    }
-  }
+  // A comment left open fails on the line it starts.
+  if (!lexer::SkipBlanks(text_, pos_, lexer::Dialect::kScript, line_)) Fail("comentario sin cerrar", line_);
 }
 
 void Parser::Advance() {
@@ -167,9 +143,9 @@ void Parser::Advance() {
   token_.start = pos_;
   if (pos_ >= text_.size()) return;
   const char c = text_[pos_];
-  if (IsNameStart(c)) {
+  if (lexer::IsNameStart(c)) {
     size_t start = pos_;
-    while (pos_ < text_.size() && IsNameChar(text_[pos_])) ++pos_;
+    pos_ = lexer::NameEnd(text_, pos_);
     token_.kind = Token::kName;
     token_.text = std::string(text_.substr(start, pos_ - start));
   } else if (std::isdigit(static_cast<unsigned char>(c)) || c == '$') {
@@ -196,88 +172,16 @@ void Parser::Advance() {
 
 void Parser::ReadString() {
   token_.kind = Token::kString;
-  std::string out;
-  for (;;) {
-    if (pos_ < text_.size() && text_[pos_] == '\'') {
-      ++pos_;
-      for (;;) {
-        if (pos_ >= text_.size() || text_[pos_] == '\n') Fail("texto sin cerrar");
-        const char ch = text_[pos_++];
-        if (ch == '\'') {
-          if (pos_ < text_.size() && text_[pos_] == '\'') {
-            out += '\'';
-            ++pos_;
-            continue;
-          }
-          break;
-        }
-        out += ch;
-      }
-    } else if (pos_ < text_.size() && text_[pos_] == '#') {
-      ++pos_;
-      uint32_t code = 0;
-      const bool hex = pos_ < text_.size() && text_[pos_] == '$';
-      if (hex) ++pos_;
-      const size_t start = pos_;
-      while (pos_ < text_.size() && (hex ? std::isxdigit(static_cast<unsigned char>(text_[pos_]))
-                                         : std::isdigit(static_cast<unsigned char>(text_[pos_])))) {
-        const char d = text_[pos_++];
-        const int v = std::isdigit(static_cast<unsigned char>(d)) ? d - '0' : platform::AsciiLower(d) - 'a' + 10;
-        code = code * (hex ? 16 : 10) + static_cast<uint32_t>(v);
-        if (code > 0x10FFFF) Fail("código de carácter fuera de rango");
-      }
-      if (pos_ == start) Fail("se esperaba un código de carácter después de \"#\"");
-      if (code >= 0xD800 && code <= 0xDFFF) code = 0xFFFD;
-      platform::AppendUtf8(out, code);
-    } else {
-      break;
-    }
-  }
-  token_.text = std::move(out);
+  const lexer::Fault fault = lexer::ReadString(text_, pos_, lexer::Dialect::kScript, token_.text);
+  if (fault != lexer::Fault::kNone) Fail(lexer::FaultMessage(fault, lexer::Dialect::kScript, ""));
 }
 
 void Parser::ReadNumber() {
   token_.kind = Token::kNumber;
   const size_t start = pos_;
-  if (text_[pos_] == '$') {
-    ++pos_;
-    while (pos_ < text_.size() && std::isxdigit(static_cast<unsigned char>(text_[pos_]))) ++pos_;
-    auto value = TextToInteger(text_.substr(start, pos_ - start));
-    if (!value) Fail("número hexadecimal no válido");
-    token_.number = *value;
-    token_.text = std::string(text_.substr(start, pos_ - start));
-    return;
-  }
-  bool real = false;
-  while (pos_ < text_.size() && std::isdigit(static_cast<unsigned char>(text_[pos_]))) ++pos_;
-  if (pos_ + 1 < text_.size() && text_[pos_] == '.' && std::isdigit(static_cast<unsigned char>(text_[pos_ + 1]))) {
-    real = true;
-    ++pos_;
-    while (pos_ < text_.size() && std::isdigit(static_cast<unsigned char>(text_[pos_]))) ++pos_;
-  }
-  if (pos_ < text_.size() && (text_[pos_] == 'e' || text_[pos_] == 'E')) {
-    const size_t save = pos_++;
-    if (pos_ < text_.size() && (text_[pos_] == '+' || text_[pos_] == '-')) ++pos_;
-    if (pos_ < text_.size() && std::isdigit(static_cast<unsigned char>(text_[pos_]))) {
-      real = true;
-      while (pos_ < text_.size() && std::isdigit(static_cast<unsigned char>(text_[pos_]))) ++pos_;
-    } else {
-      pos_ = save;
-    }
-  }
-  const std::string_view digits = text_.substr(start, pos_ - start);
-  token_.text = std::string(digits);
-  if (!real) {
-    if (auto value = TextToInteger(digits)) {
-      token_.number = *value;
-      return;
-    }
-  }
-  platform::RegionalFormats point;
-  point.decimal_separator = ".";
-  auto value = TextToNumber(digits, point);
-  if (!value) Fail("número no válido \"" + std::string(digits) + "\"");
-  token_.number = *value;
+  const lexer::Fault fault = lexer::ReadNumber(text_, pos_, token_.number);
+  token_.text = std::string(text_.substr(start, pos_ - start));
+  if (fault != lexer::Fault::kNone) Fail(lexer::FaultMessage(fault, lexer::Dialect::kScript, token_.text));
 }
 
 bool Parser::AtReserved() const {

@@ -10,7 +10,6 @@
 #include <cstdio>
 #include <utility>
 
-#include "platform/calendar.h"
 #include "platform/codepage.h"
 #include "report/expr/expr_value.h"
 
@@ -652,10 +651,6 @@ SValue Interpreter::CallBuiltin(const Expr& call, Builtin builtin) {
     if (!p) RunFail(call.line, "el argumento " + std::to_string(i + 1) + " debe ser una variable");
     return *p;
   };
-  const auto number = [&](size_t i) -> double {
-    const Value v = EvalValue(arg(i));
-    return IsNull(v) ? 0 : ToDouble(v, regional);
-  };
   const auto integer = [&](size_t i) -> int64_t {
     const Value v = EvalValue(arg(i));
     return IsNull(v) ? 0 : ToInteger(v, regional);
@@ -737,38 +732,6 @@ SValue Interpreter::CallBuiltin(const Expr& call, Builtin builtin) {
       return SValue{};
     case Builtin::kShowModal:
       return Plain(int64_t{1});  // mrOk: no dialog shows in an unattended run
-    case Builtin::kOrd: {
-      need(1, 1);
-      const Value v = EvalValue(arg(0));
-      if (const auto* b = std::get_if<bool>(&v)) return Plain(int64_t{*b ? 1 : 0});
-      if (const auto* s = std::get_if<std::string>(&v)) {
-        if (s->empty()) return Plain(int64_t{0});
-        const std::u32string wide = [&] {
-          std::u32string out;
-          const unsigned char c = static_cast<unsigned char>((*s)[0]);
-          uint32_t code = c;
-          size_t extra = c >= 0xF0 ? 3 : c >= 0xE0 ? 2 : c >= 0xC0 ? 1 : 0;
-          if (extra) code = c & (0x3F >> extra);
-          for (size_t i = 1; i <= extra && i < s->size(); ++i) code = (code << 6) | (static_cast<unsigned char>((*s)[i]) & 0x3F);
-          out += static_cast<char32_t>(code);
-          return out;
-        }();
-        return Plain(static_cast<int64_t>(wide[0]));
-      }
-      return Plain(IsNull(v) ? int64_t{0} : ToInteger(v, regional));
-    }
-    case Builtin::kIntPower:
-    case Builtin::kPower: {
-      need(2, 2);
-      const double base = number(0), exponent = number(1);
-      const double result = std::pow(base, exponent);
-      return Plain(std::isfinite(result) ? Value(result) : Value());
-    }
-    case Builtin::kSqrt: {
-      need(1, 1);
-      const double x = number(0);
-      return Plain(x >= 0 ? Value(std::sqrt(x)) : Value());
-    }
     case Builtin::kLow:
     case Builtin::kHigh: {
       need(1, 1);
@@ -782,23 +745,6 @@ SValue Interpreter::CallBuiltin(const Expr& call, Builtin builtin) {
       }
       RunFail(call.line, "Low y High esperan una matriz o un texto");
     }
-    case Builtin::kStrToIntDef: {
-      need(2, 2);
-      const Value v = EvalValue(arg(0));
-      const int64_t fallback = integer(1);
-      if (const auto* s = std::get_if<std::string>(&v)) {
-        auto parsed = TextToInteger(*s);
-        return Plain(parsed ? *parsed : fallback);
-      }
-      if (const auto* i = std::get_if<int64_t>(&v)) return Plain(*i);
-      return Plain(fallback);
-    }
-    case Builtin::kDaysInMonth: {
-      need(2, 2);
-      const int64_t year = integer(0), month = integer(1);
-      if (month < 1 || month > 12) RunFail(call.line, "mes no válido");
-      return Plain(int64_t{platform::DaysInMonth(year, static_cast<int>(month))});
-    }
     case Builtin::kDecodeDate: {
       need(4, 4);
       const Value v = EvalValue(arg(0));
@@ -810,69 +756,6 @@ SValue Interpreter::CallBuiltin(const Expr& call, Builtin builtin) {
       place(3).value = int64_t{parts.day};
       return SValue{};
     }
-    case Builtin::kEncodeTime: {
-      need(4, 4);
-      const int64_t h = integer(0), m = integer(1), s = integer(2), ms = integer(3);
-      if (h < 0 || h > 23 || m < 0 || m > 59 || s < 0 || s > 59 || ms < 0 || ms > 999) {
-        RunFail(call.line, "hora no válida");
-      }
-      return Plain(DateTime{platform::DayFraction(h, m, s, ms)});
-    }
-    case Builtin::kIncMonth: {
-      need(1, 2);
-      const Value v = EvalValue(arg(0));
-      DateTime date{IsNull(v) ? 0 : ToDouble(v, regional)};
-      if (const auto* t = std::get_if<DateTime>(&v)) date = *t;
-      const int64_t months = count == 2 ? integer(1) : 1;
-      if (months > 120000 || months < -120000) RunFail(call.line, "número de meses fuera de rango");
-      const DateParts parts = DecodeDateTime(date);
-      const platform::CivilDate target = platform::AddMonths({parts.year, parts.month, parts.day}, months);
-      const double time = date.days - std::floor(date.days);
-      DateTime out = EncodeDateTime(target.year, target.month, target.day);
-      out.days += time;
-      return Plain(out);
-    }
-    case Builtin::kCurrToStr: {
-      need(1, 1);
-      const FunctionInfo* fn = FindFunction("FloatToStr");
-      return Plain(fn->call({EvalValue(arg(0))}, st_.host));
-    }
-    case Builtin::kBoolToStr: {
-      need(1, 2);
-      const bool b = EvalBool(arg(0));
-      const bool words = count == 2 && EvalBool(arg(1));
-      return Plain(std::string(words ? (b ? "True" : "False") : (b ? "-1" : "0")));
-    }
-    case Builtin::kAnsiPos: {
-      need(2, 2);
-      const FunctionInfo* fn = FindFunction("Pos");
-      return Plain(fn->call({EvalValue(arg(0)), EvalValue(arg(1))}, st_.host));
-    }
-    case Builtin::kQuotedStr: {
-      need(1, 1);
-      std::string out = "'";
-      for (char c : text(0)) {
-        out += c;
-        if (c == '\'') out += '\'';
-      }
-      return Plain(out + "'");
-    }
-    case Builtin::kDayOfTheMonth: {
-      need(1, 1);
-      const FunctionInfo* fn = FindFunction("DayOf");
-      return Plain(fn->call({EvalValue(arg(0))}, st_.host));
-    }
-    case Builtin::kIntToHex: {
-      need(1, 2);
-      const int64_t v = integer(0);
-      const int64_t digits = count == 2 ? std::clamp<int64_t>(integer(1), 0, 16) : 0;
-      char buffer[32];
-      std::snprintf(buffer, sizeof buffer, "%0*llX", static_cast<int>(digits), static_cast<unsigned long long>(v));
-      return Plain(std::string(buffer));
-    }
-    case Builtin::kOdd:
-      need(1, 1);
-      return Plain(integer(0) % 2 != 0);
     case Builtin::kIif:
       need(3, 3);
       return EvalBool(arg(0)) ? Eval(arg(1)) : Eval(arg(2));

@@ -60,13 +60,14 @@ struct Routine;
 using ExprPtr = std::unique_ptr<Expr>;
 using StmtPtr = std::unique_ptr<Stmt>;
 
-// Script functions and procedures beyond the expression library's.
+// Script functions and procedures beyond the expression library's: those
+// that change their arguments, reach the run's state, take arrays or
+// evaluate only the argument they choose.
 enum class Builtin {
   kNone,
-  kInc, kDec, kDelete, kInsert,       // change their first argument
+  kInc, kDec, kDelete, kInsert, kDecodeDate,  // change their arguments
   kSet, kGet, kShowMessage, kShowModal,
-  kOrd, kIntPower, kPower, kSqrt, kLow, kHigh, kStrToIntDef, kDaysInMonth, kDecodeDate, kEncodeTime, kIncMonth, kCurrToStr, kBoolToStr,
-  kAnsiPos, kQuotedStr, kDayOfTheMonth, kIntToHex, kOdd, kIif, kCast,
+  kLow, kHigh, kIif, kCast,
 };
 
 // What a name in the script refers to, found after the whole script is read.
