@@ -37,10 +37,10 @@ class ThrowingStatus {
 // Owns one object of the client's OO API and gives it back when it goes:
 // release() for the reference-counted ones, dispose() for the others
 // (IXpbBuilder). The calls that end an object (Close, Free, Commit, Rollback,
-// Detach, Cancel) release it inside the client when they succeed, so the
-// handle then forgets it; when they fail they throw and the handle keeps the
-// object, which its destructor (or reset) releases. They need an object. Never release the
-// object by hand: it would be freed twice.
+// Detach, Cancel; only on a handle that holds one) release it inside the
+// client when they succeed, so the handle then forgets it; when they fail
+// they throw and the handle keeps the object, which its destructor (or
+// reset) releases. Never release the object by hand: it would be freed twice.
 template <typename T>
 class Handle {
  public:
@@ -73,21 +73,33 @@ class Handle {
     }
   }
 
-  void Close(Firebird::ThrowStatusWrapper* status) { End([&] { object_->close(status); }); }
-  void Free(Firebird::ThrowStatusWrapper* status) { End([&] { object_->free(status); }); }
-  void Commit(Firebird::ThrowStatusWrapper* status) { End([&] { object_->commit(status); }); }
-  void Rollback(Firebird::ThrowStatusWrapper* status) { End([&] { object_->rollback(status); }); }
-  void Detach(Firebird::ThrowStatusWrapper* status) { End([&] { object_->detach(status); }); }
-  void Cancel(Firebird::ThrowStatusWrapper* status) { End([&] { object_->cancel(status); }); }
-
- private:
-  // Runs a call that releases the object when it returns normally.
-  template <typename Call>
-  void End(Call call) {
-    call();
+  // A throw (failure) skips the line that forgets the object.
+  void Close(Firebird::ThrowStatusWrapper* status) {
+    object_->close(status);
+    object_ = nullptr;
+  }
+  void Free(Firebird::ThrowStatusWrapper* status) {
+    object_->free(status);
+    object_ = nullptr;
+  }
+  void Commit(Firebird::ThrowStatusWrapper* status) {
+    object_->commit(status);
+    object_ = nullptr;
+  }
+  void Rollback(Firebird::ThrowStatusWrapper* status) {
+    object_->rollback(status);
+    object_ = nullptr;
+  }
+  void Detach(Firebird::ThrowStatusWrapper* status) {
+    object_->detach(status);
+    object_ = nullptr;
+  }
+  void Cancel(Firebird::ThrowStatusWrapper* status) {
+    object_->cancel(status);
     object_ = nullptr;
   }
 
+ private:
   T* object_ = nullptr;
 };
 
