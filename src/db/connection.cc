@@ -102,14 +102,7 @@ void Connection::Impl::Commit(Handle<ITransaction>& transaction) {
 }
 
 void Connection::Impl::RollbackQuietly(Handle<ITransaction>& transaction) noexcept {
-  if (!transaction) return;
-  ThrowingStatus status;
-  try {
-    transaction.Rollback(&status);
-  } catch (const FbException&) {
-    // The handle still holds it: released below.
-  }
-  transaction.reset();
+  transaction.EndQuietly(&Handle<ITransaction>::Rollback);
 }
 
 Connection::Connection() : impl_(std::make_unique<Impl>()) {}
@@ -162,13 +155,7 @@ void Connection::Disconnect() {
   if (!impl_->attachment) return;
   for (AttachmentUser* user : std::set<AttachmentUser*>(impl_->users)) user->AttachmentEnding();
   Impl::RollbackQuietly(impl_->transaction);
-  ThrowingStatus status;
-  try {
-    impl_->attachment.Detach(&status);
-  } catch (const FbException&) {
-    // The handle still holds it: released below.
-  }
-  impl_->attachment.reset();
+  impl_->attachment.EndQuietly(&Handle<IAttachment>::Detach);
 }
 
 bool Connection::Connected() const { return static_cast<bool>(impl_->attachment); }

@@ -99,6 +99,20 @@ class Handle {
     object_ = nullptr;
   }
 
+  // Ends the object with one of the calls above, e.g. &Handle::Close, and
+  // releases it even when that call fails. Never throws; harmless when
+  // empty.
+  void EndQuietly(void (Handle::*end)(Firebird::ThrowStatusWrapper*)) noexcept {
+    if (object_ == nullptr) return;
+    ThrowingStatus status;
+    try {
+      (this->*end)(&status);
+    } catch (const Firebird::FbException&) {
+      // Still held: released below.
+    }
+    reset();
+  }
+
  private:
   T* object_ = nullptr;
 };

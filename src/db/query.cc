@@ -119,16 +119,7 @@ struct Query::Impl : AttachmentUser {
 
   void ConnectionGone() override { connection = nullptr; }
 
-  void CloseCursor() noexcept {
-    if (!cursor) return;
-    ThrowingStatus status;
-    try {
-      cursor.Close(&status);
-    } catch (const FbException&) {
-      // The handle still holds it: released below.
-    }
-    cursor.reset();
-  }
+  void CloseCursor() noexcept { cursor.EndQuietly(&Handle<IResultSet>::Close); }
 
   // Ends the statement's own transaction: committed when the statement ran
   // through (a selectable procedure may have written), rolled back otherwise.
@@ -149,14 +140,7 @@ struct Query::Impl : AttachmentUser {
 
   void FreeStatement() noexcept {
     out_meta.reset();
-    if (!statement) return;
-    ThrowingStatus status;
-    try {
-      statement.Free(&status);
-    } catch (const FbException&) {
-      // The handle still holds it: released below.
-    }
-    statement.reset();
+    statement.EndQuietly(&Handle<IStatement>::Free);
   }
 
   void ReleaseHandles() noexcept {
