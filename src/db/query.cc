@@ -67,7 +67,7 @@ struct Query::Impl : AttachmentUser {
 
   Handle<IResultSet> cursor;
   ITransaction* transaction = nullptr;  // the one the open cursor runs in
-  // The statement's own transaction while it has one (then `transaction`).
+  // The statement's own transaction while it has one; `transaction` is it then.
   Handle<ITransaction> own_transaction;
   // Rows read ahead of the caller. The cursor always runs one row ahead, so
   // that the end of the rows (and the commit of the statement's own
