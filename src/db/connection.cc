@@ -78,35 +78,31 @@ std::vector<unsigned char> SnapshotParameters() {
   return {isc_tpb_version3, isc_tpb_read, isc_tpb_concurrency, isc_tpb_nowait};
 }
 
-ITransaction* Connection::Impl::StartTransaction(const ConnectionParams& params) {
-  const std::vector<unsigned char> tpb = TransactionParameters(params.lock_timeout_seconds);
+Handle<ITransaction> Connection::Impl::StartTransaction(const ConnectionParams& params) {
+  return StartTransaction(TransactionParameters(params.lock_timeout_seconds));
+}
+
+Handle<ITransaction> Connection::Impl::StartTransaction(const std::vector<unsigned char>& tpb) {
   ThrowingStatus status;
   try {
-    return attachment->startTransaction(&status, static_cast<unsigned>(tpb.size()), tpb.data());
+    return Handle<ITransaction>(
+        attachment->startTransaction(&status, static_cast<unsigned>(tpb.size()), tpb.data()));
   } catch (const FbException& e) {
     RaiseError(e);
   }
 }
 
-void Connection::Impl::Commit(ITransaction*& transaction) {
+void Connection::Impl::Commit(Handle<ITransaction>& transaction) {
   ThrowingStatus status;
   try {
-    transaction->commit(&status);
-    transaction = nullptr;  // commit() released it
+    transaction.Commit(&status);
   } catch (const FbException& e) {
     RaiseError(e);
   }
 }
 
-void Connection::Impl::RollbackQuietly(ITransaction*& transaction) noexcept {
-  if (transaction == nullptr) return;
-  ThrowingStatus status;
-  try {
-    transaction->rollback(&status);
-  } catch (const FbException&) {
-    transaction->release();
-  }
-  transaction = nullptr;
+void Connection::Impl::RollbackQuietly(Handle<ITransaction>& transaction) noexcept {
+  transaction.EndQuietly(&Handle<ITransaction>::Rollback);
 }
 
 Connection::Connection() : impl_(std::make_unique<Impl>()) {}
@@ -131,9 +127,9 @@ void Connection::Connect() {
   if (params_.host.empty()) PrepareSharedEmbeddedEngine();
   Firebird::IMaster* master = Master();
   ThrowingStatus status;
-  IXpbBuilder* dpb = nullptr;
   try {
-    dpb = master->getUtilInterface()->getXpbBuilder(&status, IXpbBuilder::DPB, nullptr, 0);
+    Handle<IXpbBuilder> dpb(
+        master->getUtilInterface()->getXpbBuilder(&status, IXpbBuilder::DPB, nullptr, 0));
     dpb->insertString(&status, isc_dpb_lc_ctype, params_.charset.c_str());
     // A server connection always names its user and password, even empty:
     // otherwise the client would take them from ISC_USER and ISC_PASSWORD in
@@ -147,47 +143,33 @@ void Connection::Connect() {
       dpb->insertString(&status, isc_dpb_password, params_.password.c_str());
     }
     const std::string target = ConnectionString(params_);
-    Firebird::IProvider* provider = master->getDispatcher();
-    try {
-      impl_->attachment = provider->attachDatabase(
-          &status, target.c_str(), dpb->getBufferLength(&status), dpb->getBuffer(&status));
-    } catch (...) {
-      provider->release();
-      throw;
-    }
-    provider->release();
-    dpb->dispose();
+    Handle<Firebird::IProvider> provider(master->getDispatcher());
+    impl_->attachment = Handle<IAttachment>(provider->attachDatabase(
+        &status, target.c_str(), dpb->getBufferLength(&status), dpb->getBuffer(&status)));
   } catch (const FbException& e) {
-    if (dpb != nullptr) dpb->dispose();
     RaiseError(e);
   }
 }
 
 void Connection::Disconnect() {
-  if (impl_->attachment == nullptr) return;
+  if (!impl_->attachment) return;
   for (AttachmentUser* user : std::set<AttachmentUser*>(impl_->users)) user->AttachmentEnding();
   Impl::RollbackQuietly(impl_->transaction);
-  ThrowingStatus status;
-  try {
-    impl_->attachment->detach(&status);
-  } catch (const FbException&) {
-    impl_->attachment->release();
-  }
-  impl_->attachment = nullptr;
+  impl_->attachment.EndQuietly(&Handle<IAttachment>::Detach);
 }
 
-bool Connection::Connected() const { return impl_->attachment != nullptr; }
+bool Connection::Connected() const { return static_cast<bool>(impl_->attachment); }
 
 void Connection::StartTransaction() {
-  if (impl_->transaction != nullptr) throw Error("a transaction is already active");
+  if (impl_->transaction) throw Error("a transaction is already active");
   Connect();
   impl_->transaction = impl_->StartTransaction(params_);
 }
 
 void Connection::Commit() {
-  if (impl_->transaction == nullptr) throw Error("no transaction is active");
+  if (!impl_->transaction) throw Error("no transaction is active");
   for (AttachmentUser* user : std::set<AttachmentUser*>(impl_->users)) {
-    user->TransactionEnding(impl_->transaction);
+    user->TransactionEnding(impl_->transaction.get());
   }
   try {
     Impl::Commit(impl_->transaction);
@@ -198,25 +180,18 @@ void Connection::Commit() {
 }
 
 void Connection::Rollback() {
-  if (impl_->transaction == nullptr) return;
+  if (!impl_->transaction) return;
   for (AttachmentUser* user : std::set<AttachmentUser*>(impl_->users)) {
-    user->TransactionEnding(impl_->transaction);
+    user->TransactionEnding(impl_->transaction.get());
   }
   Impl::RollbackQuietly(impl_->transaction);
 }
 
-bool Connection::InTransaction() const { return impl_->transaction != nullptr; }
+bool Connection::InTransaction() const { return static_cast<bool>(impl_->transaction); }
 
 ReadSnapshot::ReadSnapshot(Connection& connection) : impl_(std::make_unique<Impl>()) {
   connection.Connect();
-  const std::vector<unsigned char> tpb = SnapshotParameters();
-  ThrowingStatus status;
-  try {
-    impl_->transaction = connection.impl().attachment->startTransaction(
-        &status, static_cast<unsigned>(tpb.size()), tpb.data());
-  } catch (const FbException& e) {
-    RaiseError(e);
-  }
+  impl_->transaction = connection.impl().StartTransaction(SnapshotParameters());
   impl_->connection = &connection;
   connection.impl().users.insert(impl_.get());
 }
@@ -226,21 +201,20 @@ ReadSnapshot::~ReadSnapshot() {
   if (impl_->connection != nullptr) impl_->connection->impl().users.erase(impl_.get());
 }
 
-bool ReadSnapshot::Active() const { return impl_->transaction != nullptr; }
+bool ReadSnapshot::Active() const { return static_cast<bool>(impl_->transaction); }
 
 void ReadSnapshot::Impl::End() noexcept {
-  if (transaction != nullptr && connection != nullptr) {
+  if (transaction && connection != nullptr) {
     for (AttachmentUser* user : std::set<AttachmentUser*>(connection->impl().users)) {
-      if (user != this) user->TransactionEnding(transaction);
+      if (user != this) user->TransactionEnding(transaction.get());
     }
   }
   for (ReadSnapshot** slot : queries) *slot = nullptr;
   queries.clear();
-  if (transaction == nullptr) return;
+  if (!transaction) return;
   ThrowingStatus status;
   try {
-    transaction->commit(&status);
-    transaction = nullptr;  // commit() released it
+    transaction.Commit(&status);
   } catch (const FbException&) {
     Connection::Impl::RollbackQuietly(transaction);
   }

@@ -7,6 +7,8 @@
 
 #include <set>
 #include <string>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "db/connection.h"
@@ -30,6 +32,89 @@ class ThrowingStatus {
 
  private:
   Firebird::ThrowStatusWrapper wrapper_;
+};
+
+// Owns one object of the client's OO API and gives it back when it goes:
+// release() for the reference-counted ones, dispose() for the others
+// (IXpbBuilder). The calls that end an object (Close, Free, Commit, Rollback,
+// Detach, Cancel; only on a handle that holds one) release it inside the
+// client when they succeed, so the handle then forgets it; when they fail
+// they throw and the handle keeps the object, which its destructor (or
+// reset) releases. Never release the object by hand: it would be freed twice.
+template <typename T>
+class Handle {
+ public:
+  Handle() = default;
+  explicit Handle(T* object) : object_(object) {}
+  ~Handle() { reset(); }
+  Handle(Handle&& other) noexcept : object_(std::exchange(other.object_, nullptr)) {}
+  Handle& operator=(Handle&& other) noexcept {
+    if (this != &other) {
+      reset();
+      object_ = std::exchange(other.object_, nullptr);
+    }
+    return *this;
+  }
+  Handle(const Handle&) = delete;
+  Handle& operator=(const Handle&) = delete;
+
+  T* get() const { return object_; }
+  T* operator->() const { return object_; }
+  explicit operator bool() const { return object_ != nullptr; }
+
+  // Releases the object now (nothing when empty).
+  void reset() noexcept {
+    T* object = std::exchange(object_, nullptr);
+    if (object == nullptr) return;
+    if constexpr (std::is_base_of_v<Firebird::IReferenceCounted, T>) {
+      object->release();
+    } else {
+      object->dispose();
+    }
+  }
+
+  // A throw (failure) skips the line that forgets the object.
+  void Close(Firebird::ThrowStatusWrapper* status) {
+    object_->close(status);
+    object_ = nullptr;
+  }
+  void Free(Firebird::ThrowStatusWrapper* status) {
+    object_->free(status);
+    object_ = nullptr;
+  }
+  void Commit(Firebird::ThrowStatusWrapper* status) {
+    object_->commit(status);
+    object_ = nullptr;
+  }
+  void Rollback(Firebird::ThrowStatusWrapper* status) {
+    object_->rollback(status);
+    object_ = nullptr;
+  }
+  void Detach(Firebird::ThrowStatusWrapper* status) {
+    object_->detach(status);
+    object_ = nullptr;
+  }
+  void Cancel(Firebird::ThrowStatusWrapper* status) {
+    object_->cancel(status);
+    object_ = nullptr;
+  }
+
+  // Ends the object with one of the calls above, e.g. &Handle::Close, and
+  // releases it even when that call fails. Never throws; harmless when
+  // empty.
+  void EndQuietly(void (Handle::*end)(Firebird::ThrowStatusWrapper*)) noexcept {
+    if (object_ == nullptr) return;
+    ThrowingStatus status;
+    try {
+      (this->*end)(&status);
+    } catch (const Firebird::FbException&) {
+      // Still held: released below.
+    }
+    reset();
+  }
+
+ private:
+  T* object_ = nullptr;
 };
 
 // The client's message for a failed call as one UTF-8 line (the parts of the
@@ -63,16 +148,20 @@ class AttachmentUser {
 std::vector<unsigned char> SnapshotParameters();
 
 struct Connection::Impl {
-  Firebird::IAttachment* attachment = nullptr;
-  Firebird::ITransaction* transaction = nullptr;  // the explicit one, if any
+  Handle<Firebird::IAttachment> attachment;
+  Handle<Firebird::ITransaction> transaction;  // the explicit one, if any
   std::set<AttachmentUser*> users;
 
   // Starts a transaction with the connection's parameters.
-  Firebird::ITransaction* StartTransaction(const ConnectionParams& params);
-  // Ends a transaction the caller owns; errors are thrown.
-  static void Commit(Firebird::ITransaction*& transaction);
-  // Rolls back and forgets a transaction; never throws.
-  static void RollbackQuietly(Firebird::ITransaction*& transaction) noexcept;
+  Handle<Firebird::ITransaction> StartTransaction(const ConnectionParams& params);
+  // Starts a transaction with the parameter block `tpb`.
+  Handle<Firebird::ITransaction> StartTransaction(const std::vector<unsigned char>& tpb);
+  // Commits a transaction (the handle is empty afterwards); errors are
+  // thrown and the handle keeps the transaction.
+  static void Commit(Handle<Firebird::ITransaction>& transaction);
+  // Rolls back and forgets a transaction (released even when the rollback
+  // fails); never throws. Harmless on an empty handle.
+  static void RollbackQuietly(Handle<Firebird::ITransaction>& transaction) noexcept;
 };
 
 // The snapshot's transaction, the connection it belongs to and the queries
@@ -80,7 +169,7 @@ struct Connection::Impl {
 // which the snapshot clears when it ends).
 struct ReadSnapshot::Impl : AttachmentUser {
   Connection* connection = nullptr;
-  Firebird::ITransaction* transaction = nullptr;
+  Handle<Firebird::ITransaction> transaction;
   std::set<ReadSnapshot**> queries;
 
   // Lets the open cursors read their remaining rows, releases the queries

@@ -139,39 +139,29 @@ void DecodeRow(const std::vector<Column>& columns, const unsigned char* message,
 
 std::string ReadBlob(IAttachment* attachment, ITransaction* transaction, ISC_QUAD id) {
   ThrowingStatus status;
-  IBlob* blob = attachment->openBlob(&status, transaction, &id, 0, nullptr);
+  Handle<IBlob> blob(attachment->openBlob(&status, transaction, &id, 0, nullptr));
   std::string data;
-  try {
-    std::vector<char> chunk(kBlobSegment);
-    for (;;) {
-      unsigned got = 0;
-      const int result =
-          blob->getSegment(&status, static_cast<unsigned>(chunk.size()), chunk.data(), &got);
-      if (result != IStatus::RESULT_OK && result != IStatus::RESULT_SEGMENT) break;
-      data.append(chunk.data(), got);
-    }
-    blob->close(&status);
-  } catch (...) {
-    blob->release();
-    throw;
+  std::vector<char> chunk(kBlobSegment);
+  for (;;) {
+    unsigned got = 0;
+    const int result =
+        blob->getSegment(&status, static_cast<unsigned>(chunk.size()), chunk.data(), &got);
+    if (result != IStatus::RESULT_OK && result != IStatus::RESULT_SEGMENT) break;
+    data.append(chunk.data(), got);
   }
+  blob.Close(&status);
   return data;
 }
 
 ISC_QUAD WriteBlob(IAttachment* attachment, ITransaction* transaction, const std::string& data) {
   ThrowingStatus status;
   ISC_QUAD id;
-  IBlob* blob = attachment->createBlob(&status, transaction, &id, 0, nullptr);
-  try {
-    for (size_t at = 0; at < data.size(); at += kBlobSegment) {
-      const size_t n = std::min(kBlobSegment, data.size() - at);
-      blob->putSegment(&status, static_cast<unsigned>(n), data.data() + at);
-    }
-    blob->close(&status);
-  } catch (...) {
-    blob->release();
-    throw;
+  Handle<IBlob> blob(attachment->createBlob(&status, transaction, &id, 0, nullptr));
+  for (size_t at = 0; at < data.size(); at += kBlobSegment) {
+    const size_t n = std::min(kBlobSegment, data.size() - at);
+    blob->putSegment(&status, static_cast<unsigned>(n), data.data() + at);
   }
+  blob.Close(&status);
   return id;
 }
 

@@ -58,16 +58,17 @@ struct Query::Impl : AttachmentUser {
   NamedParameters parsed;
   std::map<std::string, ParamValue> values;  // by upper-case name
 
-  IStatement* statement = nullptr;
+  Handle<IStatement> statement;
   bool has_cursor = false;
-  IMessageMetadata* out_meta = nullptr;
+  Handle<IMessageMetadata> out_meta;
   std::vector<Column> columns;
   std::unordered_map<std::string, size_t> column_index;  // upper-case name -> first column
   std::vector<unsigned char> out_buffer;
 
-  IResultSet* cursor = nullptr;
+  Handle<IResultSet> cursor;
   ITransaction* transaction = nullptr;  // the one the open cursor runs in
-  bool own_transaction = false;
+  // The statement's own transaction while it has one; `transaction` is it then.
+  Handle<ITransaction> own_transaction;
   // Rows read ahead of the caller. The cursor always runs one row ahead, so
   // that the end of the rows (and the commit of the statement's own
   // transaction) comes with the last row: a one-row statement, such as a
@@ -97,7 +98,7 @@ struct Query::Impl : AttachmentUser {
   }
 
   void TransactionEnding(ITransaction* ending) override {
-    if (cursor == nullptr || transaction != ending) return;
+    if (!cursor || transaction != ending) return;
     if (has_ahead) pending.push_back(std::move(ahead));
     has_ahead = false;
     try {
@@ -118,60 +119,33 @@ struct Query::Impl : AttachmentUser {
 
   void ConnectionGone() override { connection = nullptr; }
 
-  void CloseCursor() noexcept {
-    if (cursor != nullptr) {
-      ThrowingStatus status;
-      try {
-        cursor->close(&status);
-      } catch (const FbException&) {
-        cursor->release();
-      }
-      cursor = nullptr;
-    }
-  }
+  void CloseCursor() noexcept { cursor.EndQuietly(&Handle<IResultSet>::Close); }
 
   // Ends the statement's own transaction: committed when the statement ran
   // through (a selectable procedure may have written), rolled back otherwise.
   void EndOwnTransaction(bool commit) {
-    if (!own_transaction || transaction == nullptr) {
-      transaction = nullptr;
-      own_transaction = false;
-      return;
-    }
-    own_transaction = false;
+    transaction = nullptr;
+    if (!own_transaction) return;
     if (commit) {
       try {
-        Connection::Impl::Commit(transaction);
+        Connection::Impl::Commit(own_transaction);
       } catch (const Error& e) {
-        Connection::Impl::RollbackQuietly(transaction);
+        Connection::Impl::RollbackQuietly(own_transaction);
         throw Error(e.what(), owner->sql(), e.code());
       }
     } else {
-      Connection::Impl::RollbackQuietly(transaction);
+      Connection::Impl::RollbackQuietly(own_transaction);
     }
-    transaction = nullptr;
   }
 
   void FreeStatement() noexcept {
-    if (out_meta != nullptr) {
-      out_meta->release();
-      out_meta = nullptr;
-    }
-    if (statement != nullptr) {
-      ThrowingStatus status;
-      try {
-        statement->free(&status);
-      } catch (const FbException&) {
-        statement->release();
-      }
-      statement = nullptr;
-    }
+    out_meta.reset();
+    statement.EndQuietly(&Handle<IStatement>::Free);
   }
 
   void ReleaseHandles() noexcept {
     CloseCursor();
-    if (own_transaction) Connection::Impl::RollbackQuietly(transaction);
-    own_transaction = false;
+    Connection::Impl::RollbackQuietly(own_transaction);
     transaction = nullptr;
     FreeStatement();
   }
@@ -179,19 +153,19 @@ struct Query::Impl : AttachmentUser {
   [[noreturn]] void Raise(const FbException& e) { RaiseError(e, owner->sql()); }
 
   void Prepare(ITransaction* tx) {
-    if (statement != nullptr) return;
+    if (statement) return;
     ThrowingStatus status;
     try {
       // The statement text travels in the connection's character set too
       // (literals such as 'Año' in it), with its length: a literal may hold
       // a NUL byte, where a NUL-terminated text would end.
       const std::string text = platform::Utf8ToCp1252(parsed.sql);
-      statement = Conn().impl().attachment->prepare(
+      statement = Handle<IStatement>(Conn().impl().attachment->prepare(
           &status, tx, static_cast<unsigned>(text.size()), text.data(), SQL_DIALECT_V6,
-          IStatement::PREPARE_PREFETCH_METADATA);
+          IStatement::PREPARE_PREFETCH_METADATA));
       has_cursor = (statement->getFlags(&status) & IStatement::FLAG_HAS_CURSOR) != 0;
-      out_meta = statement->getOutputMetadata(&status);
-      columns = DescribeColumns(out_meta);
+      out_meta = Handle<IMessageMetadata>(statement->getOutputMetadata(&status));
+      columns = DescribeColumns(out_meta.get());
       column_index.clear();
       for (size_t i = 0; i < columns.size(); ++i)
         column_index.emplace(platform::AsciiUpper(columns[i].name), i);
@@ -206,7 +180,7 @@ struct Query::Impl : AttachmentUser {
   // The fetched output message as values; errors carry the statement.
   void Decode(ITransaction* tx, std::vector<Value>& target) {
     try {
-      DecodeRow(columns, out_buffer.data(), Conn().impl().attachment, tx, target);
+      DecodeRow(columns, out_buffer.data(), Conn().impl().attachment.get(), tx, target);
     } catch (const Error& e) {
       throw Error(e.what(), owner->sql(), e.code());
     }
@@ -216,7 +190,7 @@ struct Query::Impl : AttachmentUser {
   // closes the cursor and ends the statement's own transaction; returns false
   // then.
   bool FetchFromCursor(std::vector<Value>& target) {
-    if (cursor == nullptr) return false;
+    if (!cursor) return false;
     ThrowingStatus status;
     try {
       if (cursor->fetchNext(&status, out_buffer.data()) == IStatus::RESULT_OK) {
@@ -248,34 +222,27 @@ struct Query::Impl : AttachmentUser {
     } else if (!FetchFromCursor(row)) {
       return false;
     }
-    if (pending.empty() && cursor != nullptr) has_ahead = FetchFromCursor(ahead);
+    if (pending.empty() && cursor) has_ahead = FetchFromCursor(ahead);
     return true;
   }
 
   // Builds the input message from the parameter values. Unset parameters
   // keep the type the server described and go as NULL.
   struct Input {
-    IMessageMetadata* meta = nullptr;
+    Handle<IMessageMetadata> meta;
     std::vector<unsigned char> buffer;
-    ~Input() {
-      if (meta != nullptr) meta->release();
-    }
   };
 
   void BuildInput(ITransaction* tx, Input& input) {
     ThrowingStatus status;
-    IMessageMetadata* described = statement->getInputMetadata(&status);
+    Handle<IMessageMetadata> described(statement->getInputMetadata(&status));
     const unsigned count = described->getCount(&status);
-    if (count == 0) {
-      described->release();
-      return;
-    }
+    if (count == 0) return;
     // The values in the order of the markers, converted for the wire.
     std::vector<const ParamValue*> slot(count, nullptr);
     std::vector<std::string> text(count);
-    IMetadataBuilder* builder = nullptr;
-    try {
-      builder = described->getBuilder(&status);
+    {
+      Handle<IMetadataBuilder> builder(described->getBuilder(&status));
       for (unsigned i = 0; i < count; ++i) {
         if (i < parsed.positions.size()) {
           auto found = values.find(parsed.positions[i]);
@@ -312,36 +279,29 @@ struct Query::Impl : AttachmentUser {
           builder->setLength(&status, i, sizeof(ISC_QUAD));
         }
       }
-      described->release();
-      described = nullptr;
-      input.meta = builder->getMetadata(&status);
-      builder->release();
-      builder = nullptr;
-      input.buffer.assign(input.meta->getMessageLength(&status), 0);
-      unsigned char* buffer = input.buffer.data();
-      for (unsigned i = 0; i < count; ++i) {
-        const unsigned offset = input.meta->getOffset(&status, i);
-        const short null_flag =
-            slot[i] == nullptr || std::holds_alternative<std::monostate>(*slot[i]) ? -1 : 0;
-        std::memcpy(buffer + input.meta->getNullOffset(&status, i), &null_flag, sizeof null_flag);
-        if (null_flag != 0) continue;
-        const unsigned type = input.meta->getType(&status, i) & ~1u;
-        if (type == SQL_INT64) {
-          const int64_t n = std::get<int64_t>(*slot[i]);
-          std::memcpy(buffer + offset, &n, sizeof n);
-        } else if (type == SQL_VARYING) {
-          const uint16_t n = static_cast<uint16_t>(text[i].size());
-          std::memcpy(buffer + offset, &n, sizeof n);
-          std::memcpy(buffer + offset + 2, text[i].data(), text[i].size());
-        } else {
-          const ISC_QUAD id = WriteBlob(Conn().impl().attachment, tx, text[i]);
-          std::memcpy(buffer + offset, &id, sizeof id);
-        }
+      described.reset();
+      input.meta = Handle<IMessageMetadata>(builder->getMetadata(&status));
+    }
+    input.buffer.assign(input.meta->getMessageLength(&status), 0);
+    unsigned char* buffer = input.buffer.data();
+    for (unsigned i = 0; i < count; ++i) {
+      const unsigned offset = input.meta->getOffset(&status, i);
+      const short null_flag =
+          slot[i] == nullptr || std::holds_alternative<std::monostate>(*slot[i]) ? -1 : 0;
+      std::memcpy(buffer + input.meta->getNullOffset(&status, i), &null_flag, sizeof null_flag);
+      if (null_flag != 0) continue;
+      const unsigned type = input.meta->getType(&status, i) & ~1u;
+      if (type == SQL_INT64) {
+        const int64_t n = std::get<int64_t>(*slot[i]);
+        std::memcpy(buffer + offset, &n, sizeof n);
+      } else if (type == SQL_VARYING) {
+        const uint16_t n = static_cast<uint16_t>(text[i].size());
+        std::memcpy(buffer + offset, &n, sizeof n);
+        std::memcpy(buffer + offset + 2, text[i].data(), text[i].size());
+      } else {
+        const ISC_QUAD id = WriteBlob(Conn().impl().attachment.get(), tx, text[i]);
+        std::memcpy(buffer + offset, &id, sizeof id);
       }
-    } catch (...) {
-      if (described != nullptr) described->release();
-      if (builder != nullptr) builder->release();
-      throw;
     }
   }
 
@@ -378,15 +338,13 @@ struct Query::Impl : AttachmentUser {
   ITransaction* Begin() {
     Connection& c = Conn();
     c.Connect();
-    if (snapshot != nullptr && snapshot->impl().transaction != nullptr) {
-      own_transaction = false;
-      transaction = snapshot->impl().transaction;
-    } else if (c.impl().transaction != nullptr) {
-      own_transaction = false;
-      transaction = c.impl().transaction;
+    if (snapshot != nullptr && snapshot->impl().transaction) {
+      transaction = snapshot->impl().transaction.get();
+    } else if (c.impl().transaction) {
+      transaction = c.impl().transaction.get();
     } else {
-      transaction = c.impl().StartTransaction(c.params());
-      own_transaction = true;
+      own_transaction = c.impl().StartTransaction(c.params());
+      transaction = own_transaction.get();
     }
     return transaction;
   }
@@ -534,12 +492,12 @@ void Query::Open() {
     ThrowingStatus status;
     q.active = true;
     if (q.has_cursor) {
-      q.cursor =
-          q.statement->openCursor(&status, tx, input.meta, input.buffer.data(), q.out_meta, 0);
+      q.cursor = Handle<IResultSet>(q.statement->openCursor(
+          &status, tx, input.meta.get(), input.buffer.data(), q.out_meta.get(), 0));
       q.eof = !q.FetchRow();
     } else {
       // EXECUTE PROCEDURE with outputs, or a statement with RETURNING: one row.
-      q.statement->execute(&status, tx, input.meta, input.buffer.data(), q.out_meta,
+      q.statement->execute(&status, tx, input.meta.get(), input.buffer.data(), q.out_meta.get(),
                            q.out_buffer.data());
       q.Decode(tx, q.row);
       q.eof = false;
@@ -602,13 +560,13 @@ int64_t Query::Execute() {
     ThrowingStatus status;
     if (q.has_cursor) {
       // A selectable procedure does its work while its rows are fetched.
-      q.cursor =
-          q.statement->openCursor(&status, tx, input.meta, input.buffer.data(), q.out_meta, 0);
+      q.cursor = Handle<IResultSet>(q.statement->openCursor(
+          &status, tx, input.meta.get(), input.buffer.data(), q.out_meta.get(), 0));
       while (q.cursor->fetchNext(&status, q.out_buffer.data()) == IStatus::RESULT_OK) ++affected;
       q.CloseCursor();
     } else {
-      q.statement->execute(&status, tx, input.meta, input.buffer.data(),
-                           q.columns.empty() ? nullptr : q.out_meta,
+      q.statement->execute(&status, tx, input.meta.get(), input.buffer.data(),
+                           q.columns.empty() ? nullptr : q.out_meta.get(),
                            q.columns.empty() ? nullptr : q.out_buffer.data());
       affected = static_cast<int64_t>(q.statement->getAffectedRecords(&status));
     }

@@ -548,6 +548,72 @@ TEST_F(QueryTest, CloseReportsAFailedCommitOfItsOwnTransaction) {
   Run("DROP EXCEPTION E_NO_COMMIT");
 }
 
+TEST_F(QueryTest, AFailedCommitReleasesItsTransactionAndTheConnectionGoesOn) {
+  Run("CREATE TABLE REFUSED_T (ID INTEGER)");
+  Run("INSERT INTO REFUSED_T SELECT R.RDB$RELATION_ID FROM RDB$RELATIONS R");
+  const int64_t total = Count("REFUSED_T");
+  Run("CREATE EXCEPTION E_COMMIT_REFUSED 'commit refused'");
+  Run("CREATE TRIGGER TEST_REFUSE_COMMIT ON TRANSACTION COMMIT AS BEGIN "
+      "IF (RDB$GET_CONTEXT('USER_TRANSACTION', 'REFUSE') = '1') THEN EXCEPTION "
+      "E_COMMIT_REFUSED; END");
+  // Transactions of this attachment, counting the one the count runs in: a
+  // transaction left behind by a failed commit would add one.
+  auto open_transactions = [&] {
+    Query q(connection_);
+    q.SetSql(
+        "SELECT COUNT(*) AS N FROM MON$TRANSACTIONS "
+        "WHERE MON$ATTACHMENT_ID = CURRENT_CONNECTION");
+    q.Open();
+    return q.FieldByName("N").AsInteger();
+  };
+  ASSERT_EQ(open_transactions(), 1);
+  // The refusal is asked for inside the transaction, by a query whose cursor
+  // is still open when the transaction ends: its rows are read first.
+  auto refuse = [&](Query& q) {
+    q.SetSql("SELECT ID, RDB$SET_CONTEXT('USER_TRANSACTION', 'REFUSE', '1') AS X FROM REFUSED_T");
+    q.Open();
+    ASSERT_FALSE(q.Eof());
+  };
+  auto rows_left = [](Query& q) {
+    int64_t seen = 1;
+    for (q.Next(); !q.Eof(); q.Next()) ++seen;
+    return seen;
+  };
+
+  // The explicit transaction: rolled back, and a new one can start.
+  connection_.StartTransaction();
+  Run("INSERT INTO REFUSED_T VALUES (-1)");
+  Query in_transaction(connection_);
+  refuse(in_transaction);
+  EXPECT_THAT([&] { connection_.Commit(); },
+              ThrowsMessage<Error>(
+                  HasSubstr("E_COMMIT_REFUSED commit refused At trigger 'TEST_REFUSE_COMMIT'")));
+  EXPECT_FALSE(connection_.InTransaction());
+  EXPECT_EQ(rows_left(in_transaction), total + 1);
+  EXPECT_EQ(Count("REFUSED_T"), total);
+  EXPECT_EQ(open_transactions(), 1);
+  {
+    Transaction t(connection_);
+    Run("INSERT INTO REFUSED_T VALUES (-2)");
+    t.Commit();
+  }
+  EXPECT_EQ(Count("REFUSED_T"), total + 1);
+
+  // A read snapshot ends quietly all the same.
+  Query in_snapshot(connection_);
+  {
+    ReadSnapshot snapshot(connection_);
+    in_snapshot.SetSnapshot(&snapshot);
+    refuse(in_snapshot);
+  }
+  EXPECT_EQ(rows_left(in_snapshot), total + 1);
+  EXPECT_EQ(open_transactions(), 1);
+  EXPECT_EQ(Count("REFUSED_T"), total + 1);
+
+  Run("DROP TRIGGER TEST_REFUSE_COMMIT");
+  Run("DROP EXCEPTION E_COMMIT_REFUSED");
+}
+
 TEST_F(QueryTest, ConnectionStatesAndProtocols) {
   for (const char* protocol : {"firebird", "firebird-1.5", "firebird-3.0"}) {
     SCOPED_TRACE(protocol);
