@@ -70,6 +70,11 @@ void Report::Export(PageSink& sink) const {
 ExportContext Report::Context() const {
   ExportContext context;
   if (auto* pango = dynamic_cast<PangoTextMeasurer*>(measurer_.get())) context.text = pango->text();
+  // What the painter cannot show reaches the run log too.
+  if (layout_options_.log) {
+    if (!context.text) context.text = std::make_shared<PangoText>();
+    context.text->SetLog(layout_options_.log);
+  }
   if (layout_options_.now) {
     // The fixed clock's wall time, written as it reads.
     const double seconds =

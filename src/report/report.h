@@ -46,7 +46,9 @@ class Report {
   // ScriptError for a script that does not compile; on failure the report
   // keeps what it held before.
   void LoadFromBytes(std::string_view bytes, const ParentTemplates& parents = {});
-  // Where the script's ShowMessage texts go (the run log).
+  // Where the script's ShowMessage texts go (the run log), and the export's
+  // warnings ("aviso: ...": a picture that cannot be decoded, a chart cut
+  // to its first points), which are written to standard error as well.
   void SetLogHook(std::function<void(const std::string&)> log) { layout_options_.log = std::move(log); }
 
   // The view called `name` (ignoring case), or null.

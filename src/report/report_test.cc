@@ -1,5 +1,8 @@
 #include "report/report.h"
 
+#include <filesystem>
+#include <fstream>
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -142,6 +145,26 @@ TEST_F(ReportTest, ExportWritesEachPreparationAsItWasPreparedInOrder) {
   EXPECT_GT(header_.open_count(), opens);  // the rows are read again
   EXPECT_THAT(Texts(collector.document()),
               ElementsAre("primera", "Copia 41", "Copia 42", "segunda", "Copia 41", "Copia 42"));
+}
+
+// What the painter cannot draw reaches the run log as well as standard error.
+TEST_F(ReportTest, PicturesThatCannotBeDrawnAreWarnedInTheLog) {
+  const std::filesystem::path dir = std::filesystem::temp_directory_path() / "pelprint_report_log_test";
+  std::filesystem::create_directories(dir);
+  std::ofstream(dir / "logo.png", std::ios::binary) << std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16);
+  report_.LoadFromBytes(
+      "<TfrxReport><TfrxReportPage Name=\"Page1\"><TfrxReportTitle Name=\"T\" Height=\"60\">"
+      "<TfrxPictureView Name=\"Logo\" Width=\"50\" Height=\"50\" FileLink=\"" + (dir / "logo.png").string() +
+      "\"/></TfrxReportTitle></TfrxReportPage></TfrxReport>");
+  std::vector<std::string> log;
+  report_.SetLogHook([&log](const std::string& line) { log.push_back(line); });
+  report_.PrepareReport(true);
+  PdfExportFilter pdf;
+  pdf.FileName = (dir / "logo.pdf").string();
+  report_.Export(pdf);
+  EXPECT_THAT(log, ElementsAre("aviso: el objeto \"Logo\" tiene una imagen PNG dañada o incompleta, que no se "
+                               "puede dibujar"));
+  std::filesystem::remove_all(dir);
 }
 
 // The document routines prepare twice and export: the first preparation,

@@ -7,7 +7,7 @@
 //                   [--locale LOCALE] [--codepage CP850] [--templates DIR]
 //
 // Without --data every dataset and field the template names gets N made-up
-// rows (3 by default), and variables nobody set get a stand-in of the kind
+// rows (3 by default, 100000 at most), and variables nobody set get a stand-in of the kind
 // the template uses them as (their name, a number or a date). Fonts that
 // fontconfig replaces are listed on standard error. A ".prn" output holds
 // the printer bytes of a dot-matrix report in the code page --codepage
@@ -104,6 +104,10 @@ bool ParseArguments(int argc, char** argv, Arguments& args) {
         const std::string value = argv[++i];
         args.rows = std::stoi(value, &used);
         if (used != value.size() || args.rows < 0) return false;
+        if (args.rows > render::kMaxSyntheticRows) {
+          std::cerr << "pelprint-render: --rows admite como mucho " << render::kMaxSyntheticRows << " filas\n";
+          return false;
+        }
       } catch (const std::exception&) {
         return false;
       }

@@ -123,6 +123,8 @@ TEST_F(PelprintRenderTest, FailuresExitNonZeroWithAClearMessage) {
       {"", 2, "uso: pelprint-render PLANTILLA [-o SALIDA.pdf|SALIDA.jpg|SALIDA.prn]"},
       {Quote(dir_ / "albaran.fr3"), 2, "uso: "},
       {Quote(dir_ / "albaran.fr3") + " -o x.pdf --rows tres", 2, "uso: "},
+      {Quote(dir_ / "albaran.fr3") + " -o x.pdf --rows 2147483647", 2,
+       "pelprint-render: --rows admite como mucho 100000 filas\nuso: "},
       {Quote(dir_ / "falta.fr3") + " -o " + Quote(dir_ / "x.pdf"), 1,
        "pelprint-render: No se puede leer el archivo"},
       {Quote(dir_ / "roto.fr3") + " -o " + Quote(dir_ / "x.pdf"), 1, "pelprint-render: Plantilla no válida"},

@@ -289,6 +289,11 @@ std::vector<NamedDataSet> ReadJsonData(const std::string& json_text) {
   bool listed = false;  // the dataset's value is a list of rows
   auto take_rows = [&](int depth, nlohmann::ordered_json::parse_event_t event, nlohmann::ordered_json& parsed) {
     using Event = nlohmann::ordered_json::parse_event_t;
+    if (depth > kMaxJsonDepth) {
+      const std::string levels = std::to_string(kMaxJsonDepth) + " niveles";
+      if (dataset.empty()) throw std::runtime_error("Datos JSON no válidos: anidan más de " + levels);
+      throw std::runtime_error("El conjunto de datos \"" + dataset + "\" anida más de " + levels);
+    }
     if (event == Event::key && depth == 1) {
       dataset = parsed.get<std::string>();
       taken[dataset] = JsonRows{};

@@ -23,7 +23,9 @@ struct NamedDataSet {
 // "link": {"MASTER_FIELD": "DETAIL_FIELD"}} for a detail of another
 // dataset. Numbers, strings, booleans and null keep their type; strings
 // written as ISO dates ("2024-01-31", "2024-01-31T10:20:30") become dates.
-// Throws std::runtime_error naming the file or the dataset at fault.
+// Throws std::runtime_error naming the file or the dataset at fault, and
+// for nesting deeper than kMaxJsonDepth ('El conjunto de datos "Lineas"
+// anida más de 64 niveles').
 std::vector<NamedDataSet> ReadJsonData(const std::string& json_text);
 
 // A stand-in value for a field a barcode of `bar_type` prints on synthetic
@@ -31,12 +33,23 @@ std::vector<NamedDataSet> ReadJsonData(const std::string& json_text);
 // and UPC, pairs of digits for Code 128 C), so that the code drawn is real.
 std::string BarcodeStandIn(const std::string& bar_type, int row);
 
+// The most made-up rows a dataset may have (pelprint-render --rows):
+// enough to fill thousands of pages, and memory stays within a few
+// hundred MB.
+constexpr int kMaxSyntheticRows = 100000;
+
+// The deepest nesting of arrays and objects a data file may have: rows sit
+// two or three levels deep. A deeper file is refused before its values are
+// built.
+constexpr int kMaxJsonDepth = 64;
+
 // Datasets for every dataset and field `model` names (bands' and views'
 // DataSetName and DataField, `DS."Field"` references in texts, conditions,
 // filters and the script), with `rows` rows each. Values follow what uses
 // the field: numbers under a numeric display format or with a numeric-
 // sounding name, dates under a date format or with a date-sounding name,
 // text otherwise; a field a barcode prints gets BarcodeStandIn values.
+// `rows` is at most kMaxSyntheticRows.
 std::vector<NamedDataSet> SyntheticData(const report::ReportModel& model, int rows);
 
 }  // namespace render

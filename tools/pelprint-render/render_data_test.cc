@@ -8,6 +8,7 @@ namespace {
 
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
+using ::testing::StrEq;
 using report::Value;
 
 std::vector<Value> Column(report::DataSet& dataset, const std::string& field) {
@@ -67,6 +68,28 @@ TEST(ReadJsonDataTest, RefusesDataItCannotUseWithAClearMessage) {
     SCOPED_TRACE(c.json);
     EXPECT_THAT([&] { ReadJsonData(c.json); }, ::testing::ThrowsMessage<std::runtime_error>(HasSubstr(c.message)));
   }
+}
+
+TEST(ReadJsonDataTest, RefusesNestingDeeperThanRowsNeed) {
+  auto nested = [](const std::string& head, int depth, const std::string& tail) {
+    return head + std::string(depth, '[') + std::string(depth, ']') + tail;
+  };
+  struct Case {
+    const char* what;
+    std::string json;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"in a row's value", nested(R"({"Lineas": [{"NOMBRE": )", 200000, "}]}"),
+       "El conjunto de datos \"Lineas\" anida más de 64 niveles"},
+      {"before any dataset", nested("", 200000, ""), "Datos JSON no válidos: anidan más de 64 niveles"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_THAT([&] { ReadJsonData(c.json); }, ::testing::ThrowsMessage<std::runtime_error>(StrEq(c.message)));
+  }
+  // 60 levels inside a row are still a value.
+  EXPECT_NO_THROW(ReadJsonData(nested(R"({"Lineas": [{"NOMBRE": )", 60, "}]}")));
 }
 
 TEST(SyntheticDataTest, MakesRowsForEveryDatasetAndFieldTheTemplateNames) {

@@ -7,6 +7,7 @@
 // corner of the paper (1 px = 0.75 pt; a PDF painter scales by 0.75, a JPEG
 // at 96 dpi paints 1:1). Font sizes are points, as in the model.
 
+#include <cstddef>
 #include <map>
 #include <memory>
 #include <string>
@@ -84,9 +85,14 @@ struct ChartPoint {
   std::string mark;   // the text beside the point when its series shows marks
 };
 
+// The most points a chart series takes from its data; the painter notes a
+// series that had more ("el gráfico ... solo se dibujan los 10000 primeros").
+constexpr size_t kMaxChartPoints = 10000;
+
 struct ChartSeriesData {
   std::vector<ChartPoint> points;
   bool numeric_x = false;  // points placed by `x` (XType xtNumber) instead of in turn
+  bool cut = false;        // the data had more than kMaxChartPoints points
 };
 
 // An axis' range and the values labelled along it, with their texts.

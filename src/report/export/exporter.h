@@ -4,6 +4,7 @@
 // one page painter; only the cairo surface differs.
 
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
@@ -60,6 +61,12 @@ struct PdfOptions {
   std::shared_ptr<PangoText> text;
   std::map<std::string, CustomItemPaint> custom_painters;
 };
+
+// The most pixels a JPEG page may have (width x height at 96 dpi; about
+// 2 x 2 m of paper): its picture is held whole in memory, 4 bytes a pixel,
+// while it is painted. A larger page fails the export with ExportError
+// ('... la página 1 mide 30236 x 30236 píxeles, más de 64 millones').
+constexpr int64_t kMaxJpegPagePixels = 64'000'000;
 
 struct JpegOptions {
   // Page 1 goes to `file_name`; page n >= 2 to the same name with ".n"

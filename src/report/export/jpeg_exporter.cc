@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include <jpeglib.h>
@@ -110,8 +111,15 @@ class JpegExporter : public Exporter {
   void WritePage(const DocumentPage& page) override {
     const int quality = std::clamp(options_.quality, 1, 100);
     const std::string name = JpegPageFileName(options_.file_name, ++pages_);
-    const int width = std::max(1, static_cast<int>(std::lround(page.width)));
-    const int height = std::max(1, static_cast<int>(std::lround(page.height)));
+    const double pixels_wide = std::max(1.0, std::round(page.width));
+    const double pixels_high = std::max(1.0, std::round(page.height));
+    if (!(pixels_wide * pixels_high <= static_cast<double>(kMaxJpegPagePixels))) {
+      throw ExportError("No se puede exportar a JPEG \"" + name + "\": la página " + std::to_string(pages_) +
+                        " mide " + std::to_string(std::llround(pixels_wide)) + " x " +
+                        std::to_string(std::llround(pixels_high)) + " píxeles, más de 64 millones");
+    }
+    const int width = static_cast<int>(pixels_wide);
+    const int height = static_cast<int>(pixels_high);
     CairoSurfacePtr surface(cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height));
     CairoPtr cr(cairo_create(surface.get()));
     painter_->Paint(cr.get(), page);

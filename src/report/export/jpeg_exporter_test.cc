@@ -117,17 +117,23 @@ TEST_F(JpegExporterTest, ExportFailingOnPage2LeavesNoPageFile) {
   struct Case {
     const char* name;
     std::string file;
-    bool page_2_too_large;
+    double page_2_width, page_2_height;  // 0: as the other pages
     bool page_2_a_folder;
     std::string message;
   };
   const Case cases[] = {
-      {"page 2 too large to draw", "c.jpg", true, false,
+      {"page 2 too wide to draw", "c.jpg", 40000, 0, false,
        "No se puede exportar a JPEG \"" + (dir_ / "c.2.jpg").string() +
            "\": invalid value (typically too big) for the size of the input (surface, pattern, etc.)"},
-      {"page 2 named like a folder", "c.jpg", false, true,
+      {"page 2 of more pixels than a page may have", "c.jpg", 8000, 8001, false,
+       "No se puede exportar a JPEG \"" + (dir_ / "c.2.jpg").string() +
+           "\": la página 2 mide 8000 x 8001 píxeles, más de 64 millones"},
+      {"page 2 of an 8 x 8 m page", "c.jpg", 30236, 30236, false,
+       "No se puede exportar a JPEG \"" + (dir_ / "c.2.jpg").string() +
+           "\": la página 2 mide 30236 x 30236 píxeles, más de 64 millones"},
+      {"page 2 named like a folder", "c.jpg", 0, 0, true,
        "No se puede escribir el archivo \"" + (dir_ / "c.2.jpg").string() + "\": Is a directory"},
-      {"page 2's name too long", long_name, false, false,
+      {"page 2's name too long", long_name, 0, 0, false,
        "No se puede escribir el archivo \"" + (dir_ / JpegPageFileName(long_name, 2)).string() +
            "\": File name too long"},
   };
@@ -137,7 +143,8 @@ TEST_F(JpegExporterTest, ExportFailingOnPage2LeavesNoPageFile) {
     fs::create_directories(dir_);
     if (c.page_2_a_folder) fs::create_directories(dir_ / "c.2.jpg");
     Document doc = Pages(3);
-    if (c.page_2_too_large) doc.pages[1].width = 40000;
+    if (c.page_2_width > 0) doc.pages[1].width = c.page_2_width;
+    if (c.page_2_height > 0) doc.pages[1].height = c.page_2_height;
     JpegOptions options;
     options.file_name = (dir_ / c.file).string();
     EXPECT_THAT([&] { MakeJpegExporter(options)->Export(doc); },

@@ -22,11 +22,18 @@
 
 namespace report {
 
-// A report that would not end: more pages than anyone prints.
+// A report that would not end (more pages than anyone prints), or one
+// nested deeper than the layout follows.
 class LayoutError : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
 };
+
+// How many subreports deep the layout follows: a subreport inside a page
+// that is itself printed by this many subreports stops the layout with
+// 'El subinforme "Subreport9" está anidado en más de 32 subinformes'.
+// The layout recurses once per level; real templates nest two or three.
+constexpr int kMaxSubreportDepth = 32;
 
 struct LayoutOptions {
   // The moment Date, Time and Now give; empty: the system clock when the

@@ -177,6 +177,10 @@ void Engine::LayOutSubreport(const View& view, std::vector<Item>& items, double&
       std::find(active_subreports_.begin(), active_subreports_.end(), sub) != active_subreports_.end()) {
     return;
   }
+  if (active_subreports_.size() >= static_cast<size_t>(kMaxSubreportDepth)) {
+    throw LayoutError("El subinforme \"" + view.name + "\" está anidado en más de " +
+                      std::to_string(kMaxSubreportDepth) + " subinformes");
+  }
   const PageTree* saved_tree = tree_;
   std::vector<PlacedBand> saved_cells = std::move(column_cells_);
   column_cells_.clear();

@@ -14,9 +14,6 @@
 namespace report::layout {
 namespace {
 
-// Points a series takes from its data at most; the rest are left out.
-constexpr size_t kMaxPoints = 10000;
-
 // Enumeration values are written in any case.
 bool Is(const std::string& value, const char* name) { return platform::SameTextAsciiIgnoringCase(value, name); }
 
@@ -25,11 +22,12 @@ const std::string* NonEmpty(const View& item, const char* name) {
   return value && !value->empty() ? value : nullptr;
 }
 
-// Fixed values are written one after another, separated by ";".
+// Fixed values are written one after another, separated by ";". One more
+// than a series takes is kept, to tell that it was cut.
 std::vector<std::string> SplitFixed(const std::string& text) {
   std::vector<std::string> out;
   size_t start = 0;
-  while (start <= text.size() && out.size() < kMaxPoints) {
+  while (start <= text.size() && out.size() <= kMaxChartPoints) {
     size_t end = text.find(';', start);
     if (end == std::string::npos) end = text.size();
     std::string part = text.substr(start, end - start);
@@ -121,12 +119,17 @@ bool Engine::BuildChart(const View& view, Entry& e) {
     const std::string data_type = item.Attribute("DataType") ? *item.Attribute("DataType") : "dtDBData";
 
     auto add = [&](std::string label, double value, double x) {
-      if (data.points.size() < kMaxPoints) data.points.push_back(ChartPoint{std::move(label), value, x, {}});
+      if (data.points.size() < kMaxChartPoints) data.points.push_back(ChartPoint{std::move(label), value, x, {}});
+      else data.cut = true;
     };
     if (Is(data_type, "dtFixedData")) {
       const std::vector<std::string> xs = x_source ? SplitFixed(*x_source) : std::vector<std::string>{};
       const std::vector<std::string> ys = y_source ? SplitFixed(*y_source) : std::vector<std::string>{};
       for (size_t i = 0; i < ys.size(); ++i) {
+        if (i == kMaxChartPoints) {
+          data.cut = true;
+          break;
+        }
         const std::optional<double> y = TextToNumber(ys[i], regional_);
         if (!y) {
           throw ExpressionError(view.name + ": el valor fijo \"" + ys[i] + "\" de la serie " +
@@ -161,9 +164,11 @@ bool Engine::BuildChart(const View& view, Entry& e) {
       };
       if (ds) {
         size_t index = 0;
-        for (ds->First(); !ds->Eof() && data.points.size() < kMaxPoints; ds->Next()) row(index++);
+        // Past the last point taken, rows are read until one more point
+        // shows that the series was cut.
+        for (ds->First(); !ds->Eof() && !data.cut; ds->Next()) row(index++);
       } else if (band && band->row_count > 0) {
-        for (int i = 0; i < band->row_count; ++i) row(static_cast<size_t>(i));
+        for (int i = 0; i < band->row_count && !data.cut; ++i) row(static_cast<size_t>(i));
       }
     }
 

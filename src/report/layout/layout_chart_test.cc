@@ -151,6 +151,33 @@ TEST_F(LayoutChartTest, FixedValuesTopNAndSortOrder) {
   EXPECT_EQ(chart.series[0].points[2].mark, "C 1.500,00");
 }
 
+// A series takes 10000 points at most and tells when its data had more.
+TEST_F(LayoutChartTest, SeriesOfMoreThan10000PointsAreCutAndSaySo) {
+  auto fixed = [&](int count) {
+    std::string values;
+    for (int i = 0; i < count; ++i) values += std::to_string(i % 7) + ";";
+    return Chart(ChartXml(OneSeries("TBarSeries"),
+                          "<TfrxSeriesItem DataType=\"dtFixedData\" YSource=\"" + values + "\"/>"))
+        .series.at(0);
+  };
+  EXPECT_EQ(fixed(10000).points.size(), 10000u);
+  EXPECT_FALSE(fixed(10000).cut);
+  EXPECT_EQ(fixed(10001).points.size(), 10000u);
+  EXPECT_TRUE(fixed(10001).cut);
+
+  std::vector<std::vector<Value>> rows;
+  for (int i = 0; i < 10001; ++i) rows.push_back({Value(std::string("M")), Value(int64_t{i})});
+  MemoryDataSet many({"MES", "IMPORTE"}, rows);
+  datasets_.Add(&many, "Muchas");
+  const ChartSeriesData& from_rows =
+      Chart(ChartXml(OneSeries("TBarSeries"),
+                     "<TfrxSeriesItem DataType=\"dtDBData\" DataSetName=\"Muchas\" "
+                     "XSource=\"Muchas.&#34;MES&#34;\" YSource=\"Muchas.&#34;IMPORTE&#34;\"/>"))
+          .series.at(0);
+  EXPECT_EQ(from_rows.points.size(), 10000u);
+  EXPECT_TRUE(from_rows.cut);
+}
+
 // A series fed by a data band takes the rows its filter lets through; two
 // series pair with the chart's two series in order.
 TEST_F(LayoutChartTest, BandDataFollowsTheBandsFilterAndSeriesPairInOrder) {

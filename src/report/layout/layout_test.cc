@@ -876,6 +876,26 @@ TEST_F(LayoutTest, SubreportsThatContainEachOtherEnd) {
   EXPECT_THAT(Texts(doc), ElementsAre("b", "b", "b", "b"));
 }
 
+TEST_F(LayoutTest, SubreportsNestDeepOnlySoFar) {
+  // Page1 prints S1, which prints page P1, which prints S2 and so on; the
+  // last page holds "fin".
+  auto chain = [](int count) {
+    std::string pages;
+    for (int i = 1; i <= count; ++i) {
+      const std::string next = i < count ? "<TfrxSubreport Name=\"S" + std::to_string(i + 1) +
+                                               "\" Width=\"100\" Height=\"20\" Page=\"P" + std::to_string(i + 1) + "\"/>"
+                                         : Memo("Fin", "fin");
+      pages += "<TfrxReportPage Name=\"P" + std::to_string(i) + "\">" + BandXml("ReportTitle", "T" + std::to_string(i), 0, 20, "", next) +
+               "</TfrxReportPage>";
+    }
+    return ReportXml(BandXml("ReportTitle", "T", 0, 20, "", "<TfrxSubreport Name=\"S1\" Width=\"100\" Height=\"20\" Page=\"P1\"/>"), "", pages);
+  };
+  EXPECT_THAT(Texts(Lay(chain(32))), ElementsAre("fin"));
+  EXPECT_THAT([&] { Lay(chain(5000)); },
+              ::testing::ThrowsMessage<LayoutError>(
+                  ::testing::StrEq("El subinforme \"S33\" está anidado en más de 32 subinformes")));
+}
+
 TEST_F(LayoutTest, RepeatedLayoutReopensTheDatasetsAndGivesTheSamePages) {
   auto rows = Rows({"N"}, Numbered(3));
   datasets_.Add(rows.get(), "L");

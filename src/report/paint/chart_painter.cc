@@ -487,6 +487,12 @@ void PaintChart(cairo_t* cr, const Item& item, const ChartItem& chart, PangoText
     for (const std::string& name : chart.style.not_drawn) list += (list.empty() ? "" : ", ") + name;
     text.Note("el gráfico \"" + item.name + "\" tiene propiedades que no se dibujan: " + list);
   }
+  for (size_t s = 0; s < chart.series.size(); ++s) {
+    if (!chart.series[s].cut) continue;
+    text.Note("el gráfico \"" + item.name + "\" tiene más de " + std::to_string(kMaxChartPoints) +
+              " puntos en la serie " + std::to_string(s + 1) + ": solo se dibujan los " +
+              std::to_string(kMaxChartPoints) + " primeros");
+  }
   const Box& box = item.box;
   if (box.width <= 0 || box.height <= 0) return;
   ChartMeasure measure = [&text](const std::string& line, const Font& font) {

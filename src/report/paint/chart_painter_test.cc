@@ -150,5 +150,20 @@ TEST(ChartPainterTest, PaintsBarsOfProportionalHeightAndNamesWhatItDoesNotDraw) 
                                         "Series1.Pointer.Style"));
 }
 
+TEST(ChartPainterTest, NotesSeriesCutToTheirFirstPoints) {
+  DocumentPage page;
+  page.width = 420;
+  page.height = 340;
+  ChartItem chart = BarChart(ChartSeriesKind::kBar, {10, 20, 40});
+  chart.series.at(0).cut = true;
+  page.items.push_back(Item{"Ventas", Box{10, 20, 400, 300}, Frame{}, Fill{}, chart});
+  CairoSurfacePtr surface(cairo_image_surface_create(CAIRO_FORMAT_RGB24, 420, 340));
+  CairoPtr cr(cairo_create(surface.get()));
+  PangoText text;
+  PagePainter(PaintOptions{}, text).Paint(cr.get(), page);
+  EXPECT_THAT(text.notes(), ElementsAre("el gráfico \"Ventas\" tiene más de 10000 puntos en la serie 1: solo se "
+                                        "dibujan los 10000 primeros"));
+}
+
 }  // namespace
 }  // namespace report

@@ -5,8 +5,11 @@
 #include <cstdio>
 #include <numbers>
 #include <set>
+#include <string>
+#include <string_view>
 #include <vector>
 
+#include "report/base/image_format.h"
 #include "report/paint/barcode_painter.h"
 #include "report/paint/chart_painter.h"
 #include "report/paint/check_box_painter.h"
@@ -308,6 +311,18 @@ CairoSurfacePtr WithClearColour(cairo_surface_t* image, const Color& clear, bool
   return out;
 }
 
+// What a picture the decoder gave up on is, for the note that says so:
+// damaged data of a format we read, or a format we do not read.
+std::string UndecodedPictureText(std::string_view bytes) {
+  switch (DetectImageFormat(bytes)) {
+    case ImageFormat::kPng: return "una imagen PNG dañada o incompleta";
+    case ImageFormat::kJpeg: return "una imagen JPEG dañada o incompleta";
+    case ImageFormat::kBmp: return "una imagen BMP dañada o de una variante no admitida";
+    case ImageFormat::kGif: return "una imagen GIF";
+    default: return "una imagen de formato desconocido";
+  }
+}
+
 }  // namespace
 
 void SetSourceColor(cairo_t* cr, const Color& color) {
@@ -509,7 +524,11 @@ void PagePainter::PaintPicture(cairo_t* cr, const Box& box, const PictureItem& i
     return;
   }
   const CairoSurfacePtr picture = DecodedPicture(item.picture, item.transparent ? item.transparent_color : Color::None());
-  if (!picture) return;
+  if (!picture) {
+    text_.Note("el objeto \"" + name + "\" tiene " + UndecodedPictureText(*item.picture.bytes) +
+               ", que no se puede dibujar");
+    return;
+  }
   cairo_surface_t* image = picture.get();
   const double image_w = cairo_image_surface_get_width(image);
   const double image_h = cairo_image_surface_get_height(image);

@@ -597,6 +597,34 @@ TEST(PagePainterTest, NotesWhatNoInstalledFontOrDecoderCanDraw) {
               ElementsAre("el objeto \"Logo\" tiene un metarchivo (WMF o EMF), que no se puede dibujar"));
 }
 
+TEST(PagePainterTest, NotesPicturesItCannotDecode) {
+  struct Case {
+    const char* what;
+    std::string bytes;
+    const char* note;
+  };
+  const Case cases[] = {
+      {"truncated PNG", std::string(TinyPng(), 0, 40),
+       "el objeto \"Logo\" tiene una imagen PNG dañada o incompleta, que no se puede dibujar"},
+      {"garbage PNG", "\x89PNG\r\n\x1a\n garbage",
+       "el objeto \"Logo\" tiene una imagen PNG dañada o incompleta, que no se puede dibujar"},
+      {"truncated JPEG", "\xFF\xD8\xFF\xE0 truncated",
+       "el objeto \"Logo\" tiene una imagen JPEG dañada o incompleta, que no se puede dibujar"},
+      {"truncated BMP", std::string(TinyBmp(), 0, 60),
+       "el objeto \"Logo\" tiene una imagen BMP dañada o de una variante no admitida, que no se puede dibujar"},
+      {"GIF", "GIF89a\x01\x00\x01\x00", "el objeto \"Logo\" tiene una imagen GIF, que no se puede dibujar"},
+      {"garbage", "not a picture at all",
+       "el objeto \"Logo\" tiene una imagen de formato desconocido, que no se puede dibujar"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Item picture = PictureBox({10, 10, 100, 100}, c.bytes, false, false);
+    picture.name = "Logo";
+    EXPECT_THAT(NotesOf(Page(picture)), ElementsAre(c.note));
+  }
+  EXPECT_THAT(NotesOf(Page(PictureBox({10, 10, 100, 100}, TinyPng(), false, false))), ::testing::IsEmpty());
+}
+
 TEST(PagePainterTest, CustomPaintersComeWithTheOptions) {
   Item item;
   item.name = "Codigo";

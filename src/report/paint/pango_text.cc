@@ -124,6 +124,7 @@ void PangoText::Note(const std::string& line) {
   if (noted_.size() >= kMaxNotes || !noted_.insert(line).second) return;
   notes_.push_back(line);
   std::cerr << "aviso: " << line << "\n";
+  if (log_) log_("aviso: " + line);
 }
 
 PangoText::Extents PangoText::Measure(PangoLayout* layout) {

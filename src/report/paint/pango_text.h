@@ -10,9 +10,11 @@
 
 #include <pango/pangocairo.h>
 
+#include <functional>
 #include <set>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "report/paint/fonts.h"
@@ -65,9 +67,12 @@ class PangoText {
   // What a page could not show as its template asks (a metafile picture,
   // characters no installed font draws), one line naming the object, in the
   // order met. Each distinct line is kept once and written to standard
-  // error when first met, so that no run prints such a gap silently.
+  // error when first met ("aviso: " + line), and to the log SetLog names,
+  // so that no run prints such a gap silently.
   void Note(const std::string& line);
   const std::vector<std::string>& notes() const { return notes_; }
+  // Where notes go besides standard error (the run log); none: only there.
+  void SetLog(std::function<void(const std::string&)> log) { log_ = std::move(log); }
 
  private:
   PangoFontMapPtr font_map_;
@@ -75,6 +80,7 @@ class PangoText {
   FontMapper fonts_;
   std::vector<std::string> notes_;
   std::set<std::string> noted_;
+  std::function<void(const std::string&)> log_;
 };
 
 }  // namespace report

@@ -279,6 +279,7 @@ void Merge(pugi::xml_node child, CodePage code_page, const ParentTemplates& pare
     xml = TemplateXml(*bytes, root_name);
     parent_code_page = GuessFileCodePage(xml);
     ParseXml(xml, doc);
+    CheckNesting(doc.document_element(), kMaxMergeNesting);
   } catch (const TemplateError& e) {
     std::string message = e.what();
     const std::string prefix = "Plantilla no válida: ";
@@ -306,6 +307,7 @@ void FailMissingParent(const std::string& parent) {
 
 void MergeInherited(pugi::xml_node child, CodePage code_page, const ParentTemplates& parents,
                     pugi::xml_document& merged) {
+  CheckNesting(child, kMaxMergeNesting);
   std::vector<std::string> chain;
   Merge(child, code_page, parents, merged, chain);
 }

@@ -36,7 +36,6 @@ using reader::ReadHighlight;
 using reader::StartsWith;
 
 // Limits that keep a hostile template from exhausting memory or time.
-constexpr double kMaxPaper = 100000;  // mm
 constexpr int kMaxRowCount = 1000000;
 constexpr int kMaxColumns = 1000;
 
@@ -166,22 +165,22 @@ class Reader {
     Page page;
     page.name = e.name();
     page.dot_matrix = e.class_name() == "TfrxDMPPage";
-    page.paper_width = e.Number("PaperWidth", 210, 1, kMaxPaper);
-    page.paper_height = e.Number("PaperHeight", 297, 1, kMaxPaper);
+    page.paper_width = e.Number("PaperWidth", 210, 1, kMaxPageSize);
+    page.paper_height = e.Number("PaperHeight", 297, 1, kMaxPageSize);
     page.paper_size = e.Integer("PaperSize", 9, -1000000, 1000000);
-    page.left_margin = e.Number("LeftMargin", 10, -kMaxPaper, kMaxPaper);
-    page.right_margin = e.Number("RightMargin", 10, -kMaxPaper, kMaxPaper);
-    page.top_margin = e.Number("TopMargin", 10, -kMaxPaper, kMaxPaper);
-    page.bottom_margin = e.Number("BottomMargin", 10, -kMaxPaper, kMaxPaper);
+    page.left_margin = e.Number("LeftMargin", 10, -kMaxPageSize, kMaxPageSize);
+    page.right_margin = e.Number("RightMargin", 10, -kMaxPageSize, kMaxPageSize);
+    page.top_margin = e.Number("TopMargin", 10, -kMaxPageSize, kMaxPageSize);
+    page.bottom_margin = e.Number("BottomMargin", 10, -kMaxPageSize, kMaxPageSize);
     static constexpr std::pair<const char*, Orientation> orientations[] = {
         {"poPortrait", Orientation::kPortrait}, {"poLandscape", Orientation::kLandscape}};
     page.orientation = e.Enum("Orientation", Orientation::kPortrait, orientations);
     page.columns = e.Integer("Columns", 0, 0, kMaxColumns);
-    page.column_width = e.Number("ColumnWidth", 0, 0, kMaxPaper);
+    page.column_width = e.Number("ColumnWidth", 0, 0, kMaxPageSize);
     for (const std::string& line : SplitLines(e.Text("ColumnPositions.Text"))) {
       if (line.empty()) continue;
       std::optional<double> n = ParseNumber(line);
-      if (!n || *n < 0 || *n > kMaxPaper) e.Bad("ColumnPositions.Text", line, "no es una posición válida");
+      if (!n || *n < 0 || *n > kMaxPageSize) e.Bad("ColumnPositions.Text", line, "no es una posición válida");
       page.column_positions.push_back(*n);
     }
     page.title_before_header = e.Bool("TitleBeforeHeader", true);
@@ -294,7 +293,9 @@ class Reader {
 
   // A view's attributes in named steps; each kind reads them all (a memo
   // may carry shape attributes) and the layout uses those of its kind.
-  View ReadView(pugi::xml_node node, const Font& parent_font, bool dot_matrix) {
+  // `depth`: how many objects hold this one (0 for a band's or page's own).
+  View ReadView(pugi::xml_node node, const Font& parent_font, bool dot_matrix, int depth = 0) {
+    if (depth >= reader::kMaxObjectNesting) reader::FailTooDeep(node, reader::kMaxObjectNesting);
     Element e(node, code_page_);
     View view;
     const ViewClass* view_class = FindViewClass(e.class_name());
@@ -324,9 +325,9 @@ class Reader {
     // in any other is not printed, however deep it goes.
     if (view.kind == ViewKind::kTable || view.kind == ViewKind::kChart ||
         view.class_name == "TfrxTableRow") {
-      ReadChildViews(node, view, dot_matrix);
+      ReadChildViews(node, view, dot_matrix, depth + 1);
     }
-    if (view.kind == ViewKind::kCross) ReadCrossMemos(e, view, dot_matrix);
+    if (view.kind == ViewKind::kCross) ReadCrossMemos(e, view, dot_matrix, depth + 1);
     return view;
   }
 
@@ -334,7 +335,7 @@ class Reader {
   // ("cellmemos", "rowtotalmemos"...) holding that part's memos in order,
   // and the lists ("cellfunctions", "rowsort"...) as children "item" whose
   // text is the value.
-  void ReadCrossMemos(const Element& e, View& view, bool dot_matrix) {
+  void ReadCrossMemos(const Element& e, View& view, bool dot_matrix, int depth) {
     const std::string* data = view.Attribute("PropData");
     if (!data) return;
     std::string xml = reader::CrossMemosXml(e, *data);
@@ -349,7 +350,7 @@ class Reader {
       for (pugi::xml_node child : section.children()) {
         if (child.type() != pugi::node_element) continue;
         if (StartsWith(child.name(), "Tfrx")) {
-          part.children.push_back(ReadView(child, view.style.font, dot_matrix));
+          part.children.push_back(ReadView(child, view.style.font, dot_matrix, depth));
         } else if (std::string_view(child.name()) == "item") {
           View item;
           item.kind = ViewKind::kOther;
@@ -364,10 +365,10 @@ class Reader {
 
   // Objects inside an object (a table's columns, rows and their cells, a
   // chart's series) take its font as their parent font.
-  void ReadChildViews(pugi::xml_node node, View& view, bool dot_matrix) {
+  void ReadChildViews(pugi::xml_node node, View& view, bool dot_matrix, int depth) {
     for (pugi::xml_node child : node.children()) {
       if (child.type() == pugi::node_element && StartsWith(child.name(), "Tfrx")) {
-        view.children.push_back(ReadView(child, view.style.font, dot_matrix));
+        view.children.push_back(ReadView(child, view.style.font, dot_matrix, depth));
       }
     }
   }
@@ -436,6 +437,7 @@ class Reader {
 
     for (const char* key : {"Text", "Memo.UTF8W", "Memo.UTF8", "Memo.Text", "Lines.Text"}) {
       if (const std::string* text = e.Get(key)) {
+        if (text->size() > kMaxTextBytes) e.Bad(key, *text, "es un texto de más de 1 MB");
         view.text = *text;
         break;
       }

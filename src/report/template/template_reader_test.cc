@@ -432,14 +432,67 @@ TEST(TemplateReaderTest, SurvivesHostileInput) {
   deep += "</TfrxReportPage></TfrxReport>";
   EXPECT_NO_THROW(ReadTemplate(deep));
 
-  // A 100 MB attribute loads as text.
-  std::string big = MemoTemplate("Text=\"" + std::string(100 << 20, 'x') + "\"");
-  EXPECT_EQ(Memo(ReadTemplate(big)).text.size(), size_t{100} << 20);
+  // A 100 MB attribute that is no text loads; a text of 1 MB too.
+  std::string big = MemoTemplate("Hint=\"" + std::string(100 << 20, 'x') + "\"");
+  EXPECT_EQ(Memo(ReadTemplate(big)).Attribute("Hint")->size(), size_t{100} << 20);
+  EXPECT_EQ(Memo(ReadTemplate(MemoTemplate("Text=\"" + std::string(1 << 20, 'x') + "\""))).text.size(),
+            size_t{1} << 20);
 
   // A gzip bomb is refused once it inflates past the limit.
   std::string bomb = GzipBomb(MemoTemplate("Text=\""), 300);
   EXPECT_THAT([&] { ReadTemplate(bomb); },
               ::testing::ThrowsMessage<TemplateError>(HasSubstr("supera los 256 MB")));
+}
+
+// `count` objects of `open` each inside the one before, T0 outermost,
+// T1, T2... below it.
+std::string Nested(int count, const std::string& open, const std::string& close) {
+  std::string xml;
+  for (int i = 0; i < count; ++i) xml += "<" + open + " Name=\"T" + std::to_string(i) + "\">";
+  for (int i = 0; i < count; ++i) xml += "</" + close + ">";
+  return xml;
+}
+
+TEST(TemplateReaderTest, RefusesTemplatesTooDeepOrTooBigToLayOut) {
+  const std::string band_open = "<TfrxMasterData Name=\"MasterData1\" Top=\"10\" Height=\"20\">";
+  auto in_band = [&](const std::string& content) { return Template(band_open + content + "</TfrxMasterData>"); };
+  std::string deep_inherited = "<?xml version=\"1.0\"?><inherited ParentReport=\"Base.fr3\">";
+  for (int i = 0; i < 300; ++i) deep_inherited += "<TfrxMemoView>";
+  for (int i = 0; i < 300; ++i) deep_inherited += "</TfrxMemoView>";
+  deep_inherited += "</inherited>";
+  auto page = [](const std::string& size) {
+    return "<TfrxReport><TfrxReportPage Name=\"Page1\" PaperWidth=\"" + size + "\"/></TfrxReport>";
+  };
+  struct Case {
+    const char* what;
+    std::string bytes;
+    std::string message;
+  };
+  const Case cases[] = {
+      {"5000 nested tables, compressed", Gzip(in_band(Nested(5000, "TfrxTableObject", "TfrxTableObject"))),
+       "Plantilla no válida: objeto \"T32\" (TfrxTableObject) está anidado en más de 32 niveles"},
+      {"nested charts", in_band(Nested(5000, "TfrxChartView", "TfrxChartView")),
+       "Plantilla no válida: objeto \"T32\" (TfrxChartView) está anidado en más de 32 niveles"},
+      {"nested table rows",
+       in_band("<TfrxTableObject Name=\"Tabla\">" + Nested(5000, "TfrxTableRow", "TfrxTableRow") +
+               "</TfrxTableObject>"),
+       "Plantilla no válida: objeto \"T31\" (TfrxTableRow) está anidado en más de 32 niveles"},
+      {"deep template that inherits", deep_inherited,
+       "Plantilla no válida: <TfrxMemoView> está anidado en más de 256 niveles"},
+      {"2 MB text from a 2 KB gzip", Gzip(MemoTemplate("Memo.UTF8W=\"" + std::string(2 << 20, 'x') + "\"")),
+       "Plantilla no válida: objeto \"Memo1\" (TfrxMemoView), atributo \"Memo.UTF8W\": \"" +
+           std::string(40, 'x') + "...\" es un texto de más de 1 MB"},
+      {"page larger than a PDF page", page("5081"),
+       "Plantilla no válida: objeto \"Page1\" (TfrxReportPage), atributo \"PaperWidth\": \"5081\" está "
+       "fuera de rango"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_THAT([&] { ReadTemplate(c.bytes); }, ::testing::ThrowsMessage<TemplateError>(::testing::StrEq(c.message)));
+  }
+  // Up to the limits, the same load.
+  EXPECT_NO_THROW(ReadTemplate(in_band(Nested(32, "TfrxTableObject", "TfrxTableObject"))));
+  EXPECT_EQ(ReadTemplate(page("5080")).pages.at(0).paper_width, 5080);
 }
 
 std::filesystem::path SamplesFolder() {

@@ -89,7 +89,41 @@ const char* ParseStatusText(pugi::xml_parse_status status) {
   }
 }
 
+// Finds the first element more than `levels` below the root. pugixml
+// walks the tree without recursion, so depth costs this check no stack.
+class NestingCheck : public pugi::xml_tree_walker {
+ public:
+  explicit NestingCheck(int levels) : levels_(levels) {}
+  pugi::xml_node too_deep;
+
+  bool for_each(pugi::xml_node& node) override {
+    if (node.type() != pugi::node_element || depth() < levels_) return true;
+    too_deep = node;
+    return false;
+  }
+
+ private:
+  int levels_;
+};
+
 }  // namespace
+
+std::string ObjectName(pugi::xml_node node) {
+  const std::string class_name = platform::Utf8OrCp1252(std::string_view(node.name()).substr(0, 60));
+  const std::string_view name = node.attribute("Name").value();
+  if (name.empty()) return "<" + class_name + ">";
+  return "objeto \"" + platform::Utf8OrCp1252(name.substr(0, 60)) + "\" (" + class_name + ")";
+}
+
+void FailTooDeep(pugi::xml_node node, int levels) {
+  Fail(ObjectName(node) + " está anidado en más de " + std::to_string(levels) + " niveles");
+}
+
+void CheckNesting(pugi::xml_node root, int levels) {
+  NestingCheck check(levels);
+  root.traverse(check);
+  if (check.too_deep) FailTooDeep(check.too_deep, levels);
+}
 
 void Fail(const std::string& message) { throw TemplateError("Plantilla no válida: " + message); }
 
