@@ -1,0 +1,138 @@
+// A whole run whose document reads one snapshot of the database: a line that
+// another connection commits while the run is between its layout passes
+// does not reach the document. The run is paced through its statement
+// trace, a named pipe: each statement's record waits for this test to read
+// it, so the insert happens after the first pass has sent its statements and
+// before the second pass can send its own, whatever the timing.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "app/testing/document_database.h"
+#include "app/testing/installation.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using app::testing::DocumentDatabase;
+using app::testing::Installation;
+using app::testing::TestDir;
+using ::testing::HasSubstr;
+using ::testing::Not;
+
+const char kHeader[] =
+    "SELECT CAST(:ALBARAN AS INTEGER) AS ALBARAN, (SELECT COUNT(*) FROM SNAP_LINEAS) AS LINEAS, "
+    "(SELECT SUM(IMPORTE) FROM SNAP_LINEAS) AS TOTAL, CAST(:EMPRESA AS INTEGER) AS E, "
+    "CAST(:DELEGACION AS VARCHAR(9)) AS D, CAST(:TIPOFACTURACION AS VARCHAR(9)) AS T "
+    "FROM RDB$DATABASE /* COP.COPIA <= 1 */";
+const char kLines[] = "SELECT LINEA, IMPORTE FROM SNAP_LINEAS WHERE ALBARAN = :ALBARAN ORDER BY LINEA";
+
+std::string Template() {
+  const std::string q = "&#34;";
+  return "<?xml version=\"1.0\" encoding=\"utf-8\"?><TfrxReport ReportOptions.Name=\"Albaran\">"
+         "<TfrxReportPage Name=\"Page1\"><TfrxPageHeader Name=\"PH\" Width=\"700\" Height=\"20\">"
+         "<TfrxMemoView Name=\"Pag\" Width=\"700\" Height=\"20\" Text=\"Página [Page] de [TotalPages]\"/>"
+         "</TfrxPageHeader><TfrxMasterData Name=\"MD\" Top=\"40\" Width=\"700\" Height=\"20\" "
+         "DataSetName=\"Cabecera\"><TfrxMemoView Name=\"Cab\" Width=\"700\" Height=\"20\" Text=\"lineas [Cabecera." +
+         q + "LINEAS" + q + "] total [Cabecera." + q + "TOTAL" + q +
+         "]\"/></TfrxMasterData><TfrxDetailData Name=\"DD\" Top=\"80\" Width=\"700\" Height=\"20\" "
+         "DataSetName=\"Lineas\"><TfrxMemoView Name=\"Lin\" Width=\"700\" Height=\"20\" Text=\"linea [Lineas." +
+         q + "LINEA" + q + "]\"/></TfrxDetailData></TfrxReportPage></TfrxReport>";
+}
+
+std::string PdfText(const std::string& path) {
+  std::string text;
+  if (FILE* pipe = ::popen(("pdftotext -q '" + path + "' - 2>/dev/null").c_str(), "r")) {
+    char buffer[4096];
+    size_t n = 0;
+    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) text.append(buffer, n);
+    ::pclose(pipe);
+  }
+  return text;
+}
+
+TEST(SnapshotRunTest, ALineCommittedBetweenThePassesDoesNotReachTheDocument) {
+  DocumentDatabase db("snapshot_run_test");
+  db.Execute("INSERT INTO SISTEMAUSUARIOS (USUARIO, NOMBRE) VALUES ('ANA', 'Ana')");
+  db.Execute("CREATE TABLE SNAP_LINEAS (ALBARAN INTEGER, LINEA INTEGER, IMPORTE INTEGER)");
+  for (int line = 1; line <= 3; ++line) {
+    db.Execute("INSERT INTO SNAP_LINEAS VALUES (80, " + std::to_string(line) + ", 10)");
+  }
+  db.WriteMetadata(8, {{"Cabecera", kHeader, ""}, {"Lineas", kLines, "Cabecera"}});
+  db.AddTemplate(8, "F8", Template());
+  db.Disconnect();
+
+  const std::string dir = TestDir();
+  Installation installation(dir);
+  const std::string out = dir + "/out/";
+  installation.WriteIni("[GENERAL]\r\ndbhost=\r\ndbname=" + db.path() + "\r\ndbuser=SYSDBA\r\noutdir=" + out + "\r\n");
+  const std::string trace = dir + "/trace";
+  ASSERT_EQ(::mkfifo(trace.c_str(), 0600), 0);
+
+  const pid_t pid = app::testing::Start(
+      installation.exe(),
+      {"-tipodoc", "ctAlbaranVenta", "-empresa", "1", "-usuario", "ana", "-delegacion", "01", "-tipofacturacion",
+       "TF", "-albaran", "80", "-formulario", "F8"},
+      dir + "/so", dir + "/se", {{"PELPRINT_STATEMENT_TRACE", trace}, {"CUPS_SERVER", "/nonexistent/x.sock"}});
+  ASSERT_GT(pid, 0);
+  // Once the run has ended, one last writer lets the reading loop see the end.
+  std::atomic<bool> ended{false};
+  int exit_code = -1;
+  std::thread waiter([&] {
+    exit_code = app::testing::Wait(pid);
+    ended = true;
+    const int fd = ::open(trace.c_str(), O_WRONLY);
+    if (fd >= 0) ::close(fd);
+  });
+
+  std::vector<std::string> statements;
+  int lines_sent = 0;
+  bool inserted = false;
+  while (true) {
+    // Each record is written by an open, a write and a close of its own.
+    const int fd = ::open(trace.c_str(), O_RDONLY);
+    if (fd < 0) break;
+    std::string record;
+    char buffer[4096];
+    ssize_t n = 0;
+    while ((n = ::read(fd, buffer, sizeof buffer)) > 0) record.append(buffer, static_cast<size_t>(n));
+    ::close(fd);
+    if (record.empty()) {
+      if (ended) break;
+      continue;
+    }
+    const std::string sql = record.substr(0, record.find('\0'));
+    statements.push_back(sql);
+    if (sql == kLines && ++lines_sent == 1) {
+      // The first pass has sent its statements; the second pass's wait for
+      // this test to read its first record.
+      db.Execute("INSERT INTO SNAP_LINEAS VALUES (80, 4, 10)");
+      db.Disconnect();
+      inserted = true;
+    }
+  }
+  waiter.join();
+
+  ASSERT_TRUE(inserted);
+  EXPECT_EQ(exit_code, 0) << app::testing::ReadFile(dir + "/se");
+  EXPECT_EQ(app::testing::ReadFile(dir + "/so"), "0\r\n");
+  EXPECT_EQ(std::count(statements.begin(), statements.end(), std::string(kHeader)), 2);
+  EXPECT_EQ(std::count(statements.begin(), statements.end(), std::string(kLines)), 2);
+  const std::string text = PdfText(out + "comprobante.pdf");
+  EXPECT_THAT(text, HasSubstr("Página 1 de 1"));
+  EXPECT_THAT(text, HasSubstr("lineas 3 total 30"));
+  EXPECT_THAT(text, HasSubstr("linea 3"));
+  EXPECT_THAT(text, Not(HasSubstr("linea 4")));
+}
+
+}  // namespace
