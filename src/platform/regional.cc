@@ -165,7 +165,9 @@ const char* FirstSet(const char* a, const char* b) {
   return Environment("LANG");
 }
 
-RegionalFormats Current() {
+}  // namespace
+
+RegionalFormats RegionalFormatsFromEnvironment() {
   const char* numeric_locale = FirstSet("LC_ALL", "LC_NUMERIC");
   const char* time_locale = FirstSet("LC_ALL", "LC_TIME");
   RegionalFormats numbers = RegionalFormatsFor(numeric_locale ? numeric_locale : "");
@@ -178,8 +180,6 @@ RegionalFormats Current() {
   result.currency_decimals = numbers.currency_decimals;
   return result;
 }
-
-}  // namespace
 
 RegionalFormats RegionalFormatsFor(std::string_view locale) {
   // "language_COUNTRY.codeset@modifier": only language and country matter.
@@ -195,11 +195,6 @@ RegionalFormats RegionalFormatsFor(std::string_view locale) {
   if (language == "pt") return Portuguese();
   if (language == "ca") return Catalan();
   return Spanish();
-}
-
-const RegionalFormats& CurrentRegionalFormats() {
-  static const RegionalFormats formats = Current();
-  return formats;
 }
 
 }  // namespace platform
