@@ -52,8 +52,8 @@ extern std::unique_ptr<TPelSettings> Settings;
 // ResultCode 0; the options; the regional formats and the printer list;
 // DM1, whose creation handler's errors are reported on standard error and
 // do not stop start-up; Registry on DM1's connection; Settings;
-// "copias" = "0". `arguments` are the command line
-// with argument 0 the executable's full path. Any other error raises.
+// "copias" = "0". `arguments` are the command line with argument 0 the
+// executable's full path. Any other error raises.
 void StartUp(const std::vector<std::string>& arguments);
 
 // The main run: logs every parameter, runs the print job once, logs around
@@ -62,7 +62,8 @@ void MainRun();
 
 // Shut-down: releases Parameters, Registry and Settings, disconnects DM1's
 // connection, releases DM1 (whose destroy handler logs) and the printer
-// list, and clears the overrides. Tolerates objects that were never created; never throws.
+// list, and clears the overrides. Tolerates objects that were never
+// created; never throws.
 void ShutDown() noexcept;
 
 // Writes one line to the run log through DM1 (when it exists and logging
