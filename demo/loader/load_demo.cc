@@ -32,6 +32,7 @@
 
 #include "db/connection.h"
 #include "db/query.h"
+#include "platform/regional.h"
 #include "registry/pel_registry.h"
 
 namespace {
@@ -151,7 +152,8 @@ void LoadMetadata(db::Connection& connection, const fs::path& folder) {
   for (const auto& entry : fs::directory_iterator(folder))
     if (entry.path().extension() == ".sql") files.push_back(entry.path());
   std::sort(files.begin(), files.end());
-  TPelRegistry registry(connection);
+  // Only texts are written: the formats matter to no value of the metadata.
+  TPelRegistry registry(connection, platform::RegionalFormatsFromEnvironment());
   int datasets = 0;
   for (const fs::path& file : files) {
     std::string stem = file.stem().string();

@@ -19,6 +19,10 @@ bool& LogEnabled = State.LogEnabled;
 std::string& FormOverride = State.FormOverride;
 std::string& PrinterOverride = State.PrinterOverride;
 
+platform::RegionalFormats DocumentFormats;
+platform::RegionalFormats RegionalSettings;
+std::unique_ptr<platform::PrinterList> Printers;
+
 std::unique_ptr<TDM1> DM1;
 std::unique_ptr<TPelRegistry> Registry;
 std::unique_ptr<TPelSettings> Settings;
@@ -109,7 +113,11 @@ void StartUp(const std::vector<std::string>& arguments) {
     PasswordNamedParameters().SetValue(name, "1");
   }
 
-  DM1 = std::make_unique<TDM1>(*Parameters, arguments.at(0), State);
+  DocumentFormats = platform::RegionalFormatsFor("es_ES");
+  RegionalSettings = platform::RegionalFormatsFromEnvironment();
+  Printers = std::make_unique<platform::PrinterList>(platform::PrinterList::FromCups());
+
+  DM1 = std::make_unique<TDM1>(*Parameters, arguments.at(0), State, *Printers, DocumentFormats);
   TraceStatements(DM1->ZConnection);
   // A failure of the creation handler is reported and start-up goes on with
   // whatever state the module reached.
@@ -127,10 +135,10 @@ void StartUp(const std::vector<std::string>& arguments) {
   TPelRegistryHooks registry_hooks;
   registry_hooks.log = LogLine;
   registry_hooks.record_failure = [] { ResultCode = 1; };
-  Registry = std::make_unique<TPelRegistry>(DM1->ZConnection, std::move(registry_hooks));
+  Registry = std::make_unique<TPelRegistry>(DM1->ZConnection, RegionalSettings, std::move(registry_hooks));
   // The settings store reads the command line itself (without argument 0).
   Settings = std::make_unique<TPelSettings>(settings::ProcessEnvironment(
-      DM1->ZConnection, *Registry,
+      DM1->ZConnection, *Registry, *Printers,
       std::vector<std::string>(arguments.begin() + 1, arguments.end())));
   Parameters->SetValue("copias", "0");
 }
@@ -152,6 +160,7 @@ void ShutDown() noexcept {
   Settings.reset();
   if (DM1) DM1->ZConnection.Disconnect();
   DM1.reset();
+  Printers.reset();
   FormOverride.clear();
   PrinterOverride.clear();
 }

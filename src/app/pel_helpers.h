@@ -2,10 +2,11 @@
 
 // PelHelpers: the program-wide objects of one run, and the run itself:
 // start-up, the main run and shut-down. The modules below receive what they
-// need of them when they are created: the data module the run parameters
-// and the run's state (documents::RunState, whose fields ResultCode,
-// LogEnabled, FormOverride and PrinterOverride name here), the registry its
-// log and result hooks.
+// need of them when they are created: the data module the run parameters,
+// the run's state (documents::RunState, whose fields ResultCode,
+// LogEnabled, FormOverride and PrinterOverride name here), the printer list
+// and the documents' formats; the registry its log and result hooks and the
+// process's regional settings; the settings store the printer list.
 
 #include <cstdint>
 #include <memory>
@@ -14,6 +15,8 @@
 
 #include "datamodule/data_module.h"
 #include "platform/name_value_list.h"
+#include "platform/printers.h"
+#include "platform/regional.h"
 #include "registry/pel_registry.h"
 #include "settings/pel_settings.h"
 
@@ -31,15 +34,26 @@ extern bool& LogEnabled;     // the "-log" switch
 extern std::string& FormOverride;
 extern std::string& PrinterOverride;
 
+// The regional formats of the documents' numbers, dates and month names:
+// Spanish (Spain), whatever the environment says.
+extern platform::RegionalFormats DocumentFormats;
+// The process's regional settings, read from the environment at start-up:
+// the registry writes and reads its float and date texts in them.
+extern platform::RegionalFormats RegionalSettings;
+// The machine's printers and the run's current printer, read from the
+// printing system at start-up.
+extern std::unique_ptr<platform::PrinterList> Printers;
+
 extern std::unique_ptr<TDM1> DM1;
 extern std::unique_ptr<TPelRegistry> Registry;
 extern std::unique_ptr<TPelSettings> Settings;
 
 // Start-up, in this order: the log switch; Parameters, empty, and
-// ResultCode 0; the options; DM1, whose creation handler's errors are
-// reported on standard error and do not stop start-up; Registry on DM1's
-// connection; Settings; "copias" = "0". `arguments` are the command line
-// with argument 0 the executable's full path. Any other error raises.
+// ResultCode 0; the options; the regional formats and the printer list;
+// DM1, whose creation handler's errors are reported on standard error and
+// do not stop start-up; Registry on DM1's connection; Settings;
+// "copias" = "0". `arguments` are the command line with argument 0 the
+// executable's full path. Any other error raises.
 void StartUp(const std::vector<std::string>& arguments);
 
 // The main run: logs every parameter, runs the print job once, logs around
@@ -47,8 +61,9 @@ void StartUp(const std::vector<std::string>& arguments);
 void MainRun();
 
 // Shut-down: releases Parameters, Registry and Settings, disconnects DM1's
-// connection, releases DM1 (whose destroy handler logs) and clears the
-// overrides. Tolerates objects that were never created; never throws.
+// connection, releases DM1 (whose destroy handler logs) and the printer
+// list, and clears the overrides. Tolerates objects that were never
+// created; never throws.
 void ShutDown() noexcept;
 
 // Writes one line to the run log through DM1 (when it exists and logging

@@ -54,12 +54,14 @@ TEST(PelHelpersTest, StartUpFailureLeavesObjectsThatLogLineAndShutDownHandle) {
   EXPECT_THAT([&] { PelHelpers::StartUp({(dir / "pelprint").string(), "-log", "-port", "1", "-a", "x"}); },
               ::testing::ThrowsMessage<db::Error>(::testing::HasSubstr("Failed to establish a connection")));
   ASSERT_NE(PelHelpers::DM1, nullptr);
+  EXPECT_NE(PelHelpers::Printers, nullptr);
   EXPECT_TRUE(PelHelpers::LogEnabled);
   EXPECT_EQ(PelHelpers::Parameters->Value("a"), "x");
   EXPECT_EQ(PelHelpers::Parameters->Value("copias"), "");  // step 7 never ran
 
   PelHelpers::LogLine("  línea tal cual  ");
   PelHelpers::ShutDown();
+  EXPECT_EQ(PelHelpers::Printers, nullptr);
   PelHelpers::LogLine("after shut-down: nowhere");
   PelHelpers::LogEnabled = false;
 

@@ -10,7 +10,6 @@
 #include "platform/ini_file.h"
 #include "platform/integer_text.h"
 #include "platform/line_file.h"
-#include "platform/printers.h"
 
 namespace datamodule {
 namespace {
@@ -42,12 +41,17 @@ void ApplyPasswordRule(db::ConnectionParams& params, ConnectionSource source,
   }
 }
 
-TDM1::TDM1(platform::NameValueList& parameters, std::string executable_path, documents::RunState& state)
-    : parameters_(parameters), state_(state), executable_path_(std::move(executable_path)) {
+TDM1::TDM1(platform::NameValueList& parameters, std::string executable_path, documents::RunState& state,
+           platform::PrinterList& printers, const platform::RegionalFormats& regional)
+    : parameters_(parameters), state_(state), printers_(printers), executable_path_(std::move(executable_path)) {
   ZConnection.params().protocol = "firebird";
   ZConnection.params().charset = "WIN1252";
   ZConnection.params().port = 3055;
   SetUpReport(Report);
+  Report.SetRegionalFormats(regional);
+  // The texts the template's script shows go to the run log, each as one
+  // line (and only when logging is on, as every line).
+  Report.SetLogHook([this](const std::string& line) { Log(line); });
   SetUpPdfExport(PDFExport);
   SetUpJpegExport(JPEGExport);
   SetUpDotMatrixExport(frxDotMatrixExport1);
@@ -175,9 +179,8 @@ void TDM1::InitLog() { platform::CreateOrTruncateFile(logfile_name); }
 
 report::PrintSetup TDM1::PrintSetup() const {
   report::PrintSetup setup;
-  platform::PrinterList& printers = platform::PrinterList::Global();
-  const int index = printers.PrinterIndex();
-  if (index >= 0) setup.current_printer = printers.Printers()[index];
+  const int index = printers_.PrinterIndex();
+  if (index >= 0) setup.current_printer = printers_.Printers()[index];
   setup.pdf = PDFExport;
   setup.pdf.FileName.clear();
   setup.code_page = frxDotMatrixExport1.CodePage;
@@ -186,7 +189,7 @@ report::PrintSetup TDM1::PrintSetup() const {
 
 documents::RunContext TDM1::RunContext(TPelRegistry& registry, TPelSettings& settings) {
   return documents::RunContext{ZConnection, [this](const std::string& line) { Log(line); }, settings, registry,
-                               platform::PrinterList::Global(), parameters_, state_};
+                               printers_, parameters_, state_};
 }
 
 int TDM1::DocumentType() const { return DocumentTypeFromName(parameters_.Value("tipodoc")); }

@@ -12,6 +12,8 @@
 #include "db/query.h"
 #include "platform/connection_passwords.h"
 #include "platform/name_value_list.h"
+#include "platform/printers.h"
+#include "platform/regional.h"
 #include "report/export_filters.h"
 #include "report/report.h"
 #include "reportdata/component_names.h"
@@ -42,10 +44,13 @@ class TDM1 {
  public:
   // Builds the module's fixed parts and nothing else; the creation handler
   // is DataModuleCreate, which the creator calls and whose errors it
-  // reports. `parameters` are the run parameters and `state` the run's
-  // state, both the program's (they outlive the module's use of them);
-  // `executable_path` names the INI file and the log.
-  TDM1(platform::NameValueList& parameters, std::string executable_path, documents::RunState& state);
+  // reports. `parameters` are the run parameters, `state` the run's state
+  // and `printers` the machine's printer list, all the program's (they
+  // outlive the module); `executable_path` names the INI file and the log.
+  // The report formats its texts in `regional`, and its script's
+  // ShowMessage texts become lines of the run log.
+  TDM1(platform::NameValueList& parameters, std::string executable_path, documents::RunState& state,
+       platform::PrinterList& printers, const platform::RegionalFormats& regional);
   // Runs the destroy handler (once). Never throws.
   ~TDM1();
   TDM1(const TDM1&) = delete;
@@ -91,13 +96,13 @@ class TDM1 {
   // the catalogue has no such name.
   int DocumentType() const;
 
-  // How Report.Print reaches the printer: the process's current printer,
+  // How Report.Print reaches the printer: the printer list's current printer,
   // the PDF export's settings for graphic jobs, Windows-1252 for dot-matrix
   // printers.
   report::PrintSetup PrintSetup() const;
 
   // What the document routines use of this run: the connection, the run
-  // log, the settings store, the registry and the machine's printers.
+  // log, the settings store, the registry and the printer list.
   documents::RunContext RunContext(TPelRegistry& registry, TPelSettings& settings);
 
   // Never read-only: the registry and the settings store write through this
@@ -136,6 +141,7 @@ class TDM1 {
 
   platform::NameValueList& parameters_;
   documents::RunState& state_;
+  platform::PrinterList& printers_;
   const std::string executable_path_;
   bool destroyed_ = false;
 };

@@ -71,6 +71,9 @@ class DataModuleTest : public ::testing::Test {
   std::string dir_;
   platform::NameValueList parameters_;
   documents::RunState state_;
+  // No printers; the report formats in Spanish.
+  platform::PrinterList printers_;
+  const platform::RegionalFormats regional_ = platform::RegionalFormatsFor("es_ES");
 };
 
 TEST_F(DataModuleTest, ConfiguresTheConnectionFromTheIniFileOrTheParameters) {
@@ -136,7 +139,7 @@ TEST_F(DataModuleTest, ConfiguresTheConnectionFromTheIniFileOrTheParameters) {
     if (c.ini) WriteIni(expand(*c.ini));
     platform::NameValueList parameters;
     for (const auto& [name, value] : c.parameters) parameters.SetValue(name, value);
-    TDM1 dm(parameters, exe(), state_);
+    TDM1 dm(parameters, exe(), state_, printers_, regional_);
     dm.ConfigureConnection();  // connecting would only knock at the test server's door
     const db::ConnectionParams& p = dm.ZConnection.params();
     EXPECT_EQ(p.host, c.host);
@@ -161,7 +164,7 @@ TEST_F(DataModuleTest, LogsTheConnectionStepsInOrderAndConnectsEmbedded) {
   WriteIni("[GENERAL]\r\ndbhost=\r\ndbname=" + database + "\r\ndbuser=SYSDBA\r\noutdir=" + dir_ + "/out\r\n");
   std::ofstream(dir_ + "/pelprint.log") << "previous run";
   {
-    TDM1 dm(parameters_, exe(), state_);
+    TDM1 dm(parameters_, exe(), state_, printers_, regional_);
     dm.DataModuleCreate();
     ASSERT_TRUE(dm.ZConnection.Connected());
     EXPECT_THAT(LogLines(), ElementsAre("Leyendo configuración de la base de datos de " + dir_ + "/pelprint.ini",
@@ -194,7 +197,7 @@ TEST_F(DataModuleTest, LogsTheConnectionStepsInOrderAndConnectsEmbedded) {
 TEST_F(DataModuleTest, FailedConnectionIsLoggedAndNotRaised) {
   const std::string missing = dir_ + "/no-such.fdb";
   WriteIni("[GENERAL]\ndbhost=\ndbname=" + missing + "\ndbuser=SYSDBA\n");
-  TDM1 dm(parameters_, exe(), state_);
+  TDM1 dm(parameters_, exe(), state_, printers_, regional_);
   EXPECT_NO_THROW(dm.DataModuleCreate());
   EXPECT_FALSE(dm.ZConnection.Connected());
   const std::vector<std::string> lines = LogLines();
@@ -207,7 +210,7 @@ TEST_F(DataModuleTest, FailedConnectionIsLoggedAndNotRaised) {
 TEST_F(DataModuleTest, PortThatIsNoIntegerEscapesAndLeavesNoUsableConnection) {
   parameters_.SetValue("port", "abc");
   parameters_.SetValue("schema", "otra");
-  TDM1 dm(parameters_, exe(), state_);
+  TDM1 dm(parameters_, exe(), state_, printers_, regional_);
   EXPECT_THROW(dm.DataModuleCreate(), platform::ConversionError);
   EXPECT_THAT(LogLines(), ElementsAre("Leyendo configuración de la base de datos desde parametros"));
   EXPECT_EQ(dm.ZConnection.params().database, "");
@@ -220,7 +223,7 @@ TEST_F(DataModuleTest, LogIsEmptiedAtStartAndWrittenOnlyWhenSwitchedOn) {
   parameters_.SetValue("port", "1");
   std::ofstream(dir_ + "/pelprint.log") << "junk";
   {
-    TDM1 dm(parameters_, exe(), state_);
+    TDM1 dm(parameters_, exe(), state_, printers_, regional_);
     dm.DataModuleCreate();
     dm.Log("nothing");
   }
@@ -228,7 +231,7 @@ TEST_F(DataModuleTest, LogIsEmptiedAtStartAndWrittenOnlyWhenSwitchedOn) {
   EXPECT_EQ(fs::file_size(dir_ + "/pelprint.log"), 0u);
 
   state_.LogEnabled = true;
-  TDM1 dm(parameters_, exe(), state_);
+  TDM1 dm(parameters_, exe(), state_, printers_, regional_);
   dm.logfile_name = dir_ + "/pelprint.log";
   dm.InitLog();
   dm.Log("before");
@@ -238,7 +241,7 @@ TEST_F(DataModuleTest, LogIsEmptiedAtStartAndWrittenOnlyWhenSwitchedOn) {
 }
 
 TEST_F(DataModuleTest, LogLinesAreWindows1252WithCrLf) {
-  TDM1 dm(parameters_, exe(), state_);
+  TDM1 dm(parameters_, exe(), state_, printers_, regional_);
   dm.logfile_name = dir_ + "/pelprint.log";
   dm.InitLog();
   dm.Log("Impresora Nº1: € Łx");
@@ -250,7 +253,7 @@ TEST_F(DataModuleTest, LogLinesAreWindows1252WithCrLf) {
 TEST_F(DataModuleTest, LogPathLongerThanTheOldWindowsLimitWorks) {
   const std::string folder = dir_ + "/" + std::string(120, 'a') + "/" + std::string(120, 'b');
   fs::create_directories(folder);
-  TDM1 dm(parameters_, folder + "/pelprint", state_);
+  TDM1 dm(parameters_, folder + "/pelprint", state_, printers_, regional_);
   dm.ConfigureConnection();
   ASSERT_GT(dm.logfile_name.size(), 259u);
   dm.Log("Conectando a la base de datos");
@@ -262,14 +265,14 @@ TEST_F(DataModuleTest, LogPathLongerThanTheOldWindowsLimitWorks) {
 TEST_F(DataModuleTest, LogFailuresRaiseAndTheDestroyHandlerSwallowsThem) {
   if (::geteuid() == 0) GTEST_SKIP() << "root writes into read-only folders";
   fs::permissions(dir_, fs::perms::owner_read | fs::perms::owner_exec);
-  TDM1 dm(parameters_, exe(), state_);
+  TDM1 dm(parameters_, exe(), state_, printers_, regional_);
   EXPECT_THROW(dm.DataModuleCreate(), platform::IoError);
   EXPECT_THROW(dm.Log("x"), platform::IoError);
   EXPECT_NO_THROW(dm.DataModuleDestroy());
 }
 
 TEST_F(DataModuleTest, LogFailuresNameTheFile) {
-  TDM1 dm(parameters_, dir_ + "/no/such/folder/pelprint", state_);
+  TDM1 dm(parameters_, dir_ + "/no/such/folder/pelprint", state_, printers_, regional_);
   EXPECT_THAT([&] { dm.DataModuleCreate(); },
               ::testing::ThrowsMessage<platform::IoError>(HasSubstr(dir_ + "/no/such/folder/pelprint.log")));
   EXPECT_NO_THROW(dm.DataModuleDestroy());
@@ -278,7 +281,7 @@ TEST_F(DataModuleTest, LogFailuresNameTheFile) {
 TEST_F(DataModuleTest, DestroyHandlerLogsEvenWithoutConnectionAndRunsOnce) {
   parameters_.SetValue("port", "1");
   {
-    TDM1 dm(parameters_, exe(), state_);
+    TDM1 dm(parameters_, exe(), state_, printers_, regional_);
     dm.DataModuleCreate();
     dm.DataModuleDestroy();
   }
@@ -289,14 +292,14 @@ TEST_F(DataModuleTest, DestroyHandlerLogsEvenWithoutConnectionAndRunsOnce) {
 
 TEST_F(DataModuleTest, OutputFolderThatCannotBeCreatedIsIgnored) {
   WriteIni("[GENERAL]\ndbport=1\noutdir=/proc/pelprint-cannot-exist\n");
-  TDM1 dm(parameters_, exe(), state_);
+  TDM1 dm(parameters_, exe(), state_, printers_, regional_);
   EXPECT_NO_THROW(dm.DataModuleCreate());
   EXPECT_EQ(dm.OutDir, "/proc/pelprint-cannot-exist/");
   EXPECT_EQ(LogLines().at(1), "Comprobando directorio de Salida:/proc/pelprint-cannot-exist/");
 }
 
 TEST_F(DataModuleTest, DocumentTypeReadsTipodoc) {
-  TDM1 dm(parameters_, exe(), state_);
+  TDM1 dm(parameters_, exe(), state_, printers_, regional_);
   EXPECT_EQ(dm.DocumentType(), -1);
   parameters_.SetValue("tipodoc", "CTALBARANVENTA");
   EXPECT_EQ(dm.DocumentType(), 8);
@@ -339,7 +342,7 @@ TEST_F(DataModuleTest, ConnectsToTheServerWithThePasswordSetting) {
   WriteIni("[GENERAL]\ndbhost=" + server->host + "\ndbport=" + std::to_string(server->port) +
            "\ndbname=" + server->database + "\ndbuser=" + server->user + "\nuserpassword=" + server->password +
            "\n");
-  TDM1 dm(parameters_, exe(), state_);
+  TDM1 dm(parameters_, exe(), state_, printers_, regional_);
   dm.DataModuleCreate();
   EXPECT_TRUE(dm.ZConnection.Connected());
   EXPECT_EQ(LogLines().back(), "Conexión establecida");

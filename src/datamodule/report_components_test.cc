@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <sstream>
 
@@ -78,11 +79,14 @@ class ReportComponentsTest : public ::testing::Test {
 
   platform::NameValueList parameters_;
   documents::RunState state_;
+  // No printers; the report formats in Spanish.
+  platform::PrinterList printers_;
+  const platform::RegionalFormats regional_ = platform::RegionalFormatsFor("es_ES");
   fs::path dir_;
 };
 
 TEST_F(ReportComponentsTest, ReportBeforeAnyLoad) {
-  TDM1 dm(parameters_, (dir_ / "pelprint").string(), state_);
+  TDM1 dm(parameters_, (dir_ / "pelprint").string(), state_, printers_, regional_);
   const report::ReportModel& model = dm.Report.Model();
   EXPECT_EQ(model.version, "2024.2.8");
   EXPECT_FALSE(model.dot_matrix_report);
@@ -105,7 +109,7 @@ TEST_F(ReportComponentsTest, ReportBeforeAnyLoad) {
 // "móvil" encoded properly, version 1.7, no encryption, and an existing file
 // replaced without asking.
 TEST_F(ReportComponentsTest, PdfExportOfTheUnloadedReport) {
-  TDM1 dm(parameters_, (dir_ / "pelprint").string(), state_);
+  TDM1 dm(parameters_, (dir_ / "pelprint").string(), state_, printers_, regional_);
   const std::string file = (dir_ / "comprobante.pdf").string();
   std::ofstream(file) << "junk";
   dm.PDFExport.FileName = file;
@@ -123,8 +127,49 @@ TEST_F(ReportComponentsTest, PdfExportOfTheUnloadedReport) {
   EXPECT_THAT(Command("qpdf --check " + file + " 2>&1"), HasSubstr("No syntax or stream encoding errors"));
 }
 
+// The report prints in the formats the module was given, and what its
+// script shows becomes a line of the run log, as it is, when logging is on.
+TEST_F(ReportComponentsTest, ReportUsesTheRunsFormatsAndLogsItsScriptMessages) {
+  const char* const with_message =
+      "<?xml version=\"1.0\" encoding=\"utf-8\"?>"
+      "<TfrxReport ScriptText.Text=\"begin ShowMessage('Revise el albar&#225;n 7'); end.\">"
+      "<TfrxReportPage Name=\"Page1\"><TfrxReportTitle Name=\"T\" Height=\"20\">"
+      "<TfrxMemoView Name=\"M\" Width=\"300\" Height=\"20\" Text=\"Importe [1234.5]\"/>"
+      "</TfrxReportTitle></TfrxReportPage></TfrxReport>";
+  const std::string log_file = (dir_ / "pelprint.log").string();
+  auto read = [](const std::string& file) {
+    std::ifstream in(file, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  };
+  struct Case {
+    const char* locale;
+    bool log_enabled;
+    std::string log;
+    const char* amount;
+  };
+  const Case cases[] = {
+      {"es_ES", true, "Revise el albar\xE1n 7\r\n", "Importe 1234,5"},
+      {"en_US", true, "Revise el albar\xE1n 7\r\n", "Importe 1234.5"},
+      {"es_ES", false, "", "Importe 1234,5"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.locale) + (c.log_enabled ? " with -log" : " without -log"));
+    state_.LogEnabled = c.log_enabled;
+    TDM1 dm(parameters_, (dir_ / "pelprint").string(), state_, printers_, platform::RegionalFormatsFor(c.locale));
+    dm.logfile_name = log_file;
+    dm.InitLog();
+    dm.Report.LoadFromBytes(with_message);
+    dm.PDFExport.FileName = (dir_ / "mensaje.pdf").string();
+    dm.Report.PrepareReport();
+    dm.Report.Export(dm.PDFExport);
+    EXPECT_EQ(read(log_file), c.log);
+    EXPECT_THAT(Command("pdftotext " + dm.PDFExport.FileName + " -"), HasSubstr(c.amount));
+  }
+  state_.LogEnabled = false;
+}
+
 TEST_F(ReportComponentsTest, PdfFontsAreEmbeddedSubsets) {
-  TDM1 dm(parameters_, (dir_ / "pelprint").string(), state_);
+  TDM1 dm(parameters_, (dir_ / "pelprint").string(), state_, printers_, regional_);
   dm.Report.LoadFromBytes(kGraphic);
   dm.PDFExport.FileName = (dir_ / "fonts.pdf").string();
   dm.Report.PrepareReport();
@@ -172,7 +217,7 @@ class PrintTest : public ReportComponentsTest {
 // command, a centred line in Windows-1252, and a form feed.
 TEST_F(PrintTest, DotMatrixJobArrivesByteExact) {
   platform::testing::CaptureQueue queue("PELPRINT_DMP_" + std::to_string(::getpid()));
-  TDM1 dm(parameters_, (dir_ / "pelprint").string(), state_);
+  TDM1 dm(parameters_, (dir_ / "pelprint").string(), state_, printers_, regional_);
   const std::string page =
       "\x1b" "EAlbar\xe1n\x1b" "F\r\n"
       "\x1bp0\r\n"
@@ -191,7 +236,7 @@ TEST_F(PrintTest, DotMatrixJobArrivesByteExact) {
 
 TEST_F(PrintTest, GraphicJobIsThePdfWithItsPagesAndCopies) {
   platform::testing::CaptureQueue queue("PELPRINT_PDF_" + std::to_string(::getpid()));
-  TDM1 dm(parameters_, (dir_ / "pelprint").string(), state_);
+  TDM1 dm(parameters_, (dir_ / "pelprint").string(), state_, printers_, regional_);
   dm.Report.LoadFromBytes(kGraphic);
   dm.Report.PrintSettings().printer = queue.name();
   dm.Report.PrintSettings().copies = 2;
@@ -209,7 +254,7 @@ TEST_F(PrintTest, GraphicJobIsThePdfWithItsPagesAndCopies) {
 }
 
 TEST_F(PrintTest, MissingQueueRaisesTheSchedulersMessage) {
-  TDM1 dm(parameters_, (dir_ / "pelprint").string(), state_);
+  TDM1 dm(parameters_, (dir_ / "pelprint").string(), state_, printers_, regional_);
   dm.Report.LoadFromBytes(kGraphic);
   dm.Report.PrintSettings().printer = "PELPRINT_NO_SUCH_QUEUE";
   dm.Report.PrepareReport();

@@ -14,6 +14,7 @@
 #include "db/error.h"
 #include "documents/output_fixture.h"
 #include "platform/print_job.h"
+#include "platform/regional.h"
 #include "report/export/exporter.h"
 
 namespace documents::testing {
@@ -99,7 +100,8 @@ TEST_F(OutputTest, CopiesConditionIsRewrittenBeforeTheHeaderRuns) {
     settings_->SetProperty("1 albaranventa_imprimir_copias", c.print_copies_setting);
     settings_->SetProperty("1 facturasventa_imprimir_copias", c.print_copies_setting);
     report_.Tag() = c.tag;
-    TPelRegistry registry(*connection_);  // reads the metadata just written
+    // Reads the metadata just written.
+    TPelRegistry registry(*connection_, platform::RegionalFormatsFor("es_ES"));
     const RunContext run{*connection_, [](const std::string&) {}, *settings_, registry, printers_, parameters_, state_};
     sent_.clear();
     c.member.call(Output(run), report_, c.copias);
@@ -211,7 +213,7 @@ TEST_F(OutputTest, LabelsTryTheirOptionalParametersAndLogTheTraceabilityStatemen
   // USUARIO is required on the traceability labels.
   WriteMetadata(11, {{"Trazabilidad", "SELECT CAST(:EMPRESA AS VARCHAR(9)) || CAST(:ARTICULO AS VARCHAR(9)) AS V "
                                       "FROM RDB$DATABASE", ""}});
-  TPelRegistry registry(*connection_);
+  TPelRegistry registry(*connection_, platform::RegionalFormatsFor("es_ES"));
   const RunContext run{*connection_, [](const std::string&) {}, *settings_, registry, printers_, parameters_, state_};
   EXPECT_THAT([&] { ImprimeEtiquetas(Output(run), 1, "ANA", "ART1", "L1", "", 0, 5, report_, "pdf"); },
               ThrowsMessage<db::Error>(StrEq("parameter \"USUARIO\" is not declared by the statement")));
@@ -264,7 +266,7 @@ TEST_F(OutputTest, FailuresGoToTheCallerAndLeaveNoDatasetInTheReport) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     WriteMetadata(39, c.metadata);
-    TPelRegistry registry(*connection_);
+    TPelRegistry registry(*connection_, platform::RegionalFormatsFor("es_ES"));
     const RunContext run{*connection_, [](const std::string&) {}, *settings_, registry, printers_, parameters_, state_};
     if (!c.pdf_file.empty()) pdf_.FileName = c.pdf_file;
     const auto run_it = [&] { ImprimePedidoAlmacen(Output(run), 1, 2, report_, "pdf", 0); };

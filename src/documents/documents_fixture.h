@@ -17,6 +17,7 @@
 #include "documents/run_context.h"
 #include "platform/name_value_list.h"
 #include "platform/printers.h"
+#include "platform/regional.h"
 #include "registry/pel_registry.h"
 #include "report/report.h"
 #include "settings/pel_settings.h"
@@ -34,7 +35,7 @@ class DocumentsTest : public ::testing::Test {
     std::filesystem::copy_file(template_path_, path_, std::filesystem::copy_options::overwrite_existing);
     connection_ = std::make_unique<db::Connection>(db::testing::EmbeddedParams(path_));
     connection_->Connect();
-    registry_ = std::make_unique<TPelRegistry>(*connection_);
+    registry_ = std::make_unique<TPelRegistry>(*connection_, platform::RegionalFormatsFor("es_ES"));
     settings::Environment environment;
     environment.master_connection = connection_.get();
     environment.executable_path = "/nonexistent/pelprint";

@@ -13,6 +13,7 @@
 
 #include "documents/document_output.h"
 #include "documents/documents_fixture.h"
+#include "platform/regional.h"
 #include "report/export_filters.h"
 
 namespace documents::testing {
@@ -57,7 +58,7 @@ class OutputTest : public DocumentsTest {
   // Writes the datasets of metadata key `number` through a registry of its
   // own, so the run's registry reads them as a fresh process would.
   void WriteMetadata(int number, const std::vector<MetadataEntry>& entries) {
-    TPelRegistry writer(*connection_);
+    TPelRegistry writer(*connection_, platform::RegionalFormatsFor("es_ES"));
     const std::string key = MetadataKey(number);
     ASSERT_TRUE(writer.OpenKey(key, true));
     writer.CloseKey();

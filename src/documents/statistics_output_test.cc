@@ -6,6 +6,7 @@
 #include <string>
 
 #include "documents/output_fixture.h"
+#include "platform/regional.h"
 
 namespace documents::testing {
 namespace {
@@ -141,7 +142,7 @@ TEST_F(OutputTest, PlaceholdersAreFilledOnceInOrderWithTheTwelveMonthsByDefault)
   for (const Case& c : cases) {
     SCOPED_TRACE(c.shown);
     WriteMetadata(5984, {{"Datos", stored, ""}});
-    TPelRegistry registry(*connection_);
+    TPelRegistry registry(*connection_, platform::RegionalFormatsFor("es_ES"));
     const RunContext run{*connection_, [](const std::string&) {}, *settings_, registry, printers_, parameters_, state_};
     sent_.clear();
     ImprimeEstadisticaTiendas(Output(run), 5984, 1, c.tiendas, c.secciones, c.meses, report_, "pdf", 0);

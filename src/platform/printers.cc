@@ -84,11 +84,6 @@ PrinterList PrinterList::FromCups(std::chrono::milliseconds bound) {
   return PrinterList(std::move(names), default_index);
 }
 
-PrinterList& PrinterList::Global() {
-  static PrinterList global = FromCups();
-  return global;
-}
-
 void PrinterList::SetPrinterIndex(int index) {
   if (index < -1 || index >= static_cast<int>(printers_.size())) {
     throw std::out_of_range("Printer index out of range: " + std::to_string(index));

@@ -12,7 +12,8 @@ namespace platform {
 std::chrono::milliseconds SchedulerWaitBound();
 
 // The printers of the machine: the CUPS destinations (queues) in the order
-// CUPS lists them, and the process's current printer.
+// CUPS lists them, and the process's current printer. The program reads the
+// list once at start-up and hands it to the modules that use it.
 //
 // With no CUPS scheduler reachable there are no printers: the list is
 // empty, the index is -1, and nothing fails or waits. A scheduler that
@@ -28,13 +29,11 @@ class PrinterList {
   // default destination (-1 when there is none).
   static PrinterList FromCups();
   static PrinterList FromCups(std::chrono::milliseconds bound);
-  // The process-wide list, read from CUPS on first use.
-  static PrinterList& Global();
 
   // Queue names (instances of a queue are not separate printers).
-  const std::vector<std::string>& Printers() { return printers_; }
+  const std::vector<std::string>& Printers() const { return printers_; }
   // -1: no current printer.
-  int PrinterIndex() { return printer_index_; }
+  int PrinterIndex() const { return printer_index_; }
   // -1 or a valid index; anything else throws std::out_of_range.
   void SetPrinterIndex(int index);
   // The index of CUPS's default destination when the list was read (-1: none).

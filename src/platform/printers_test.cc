@@ -80,13 +80,5 @@ TEST_F(PrinterListTest, ListsTheQueuesInCupsOrderWithTheDefaultCurrent) {
   EXPECT_EQ(list.PrinterIndex(), -1);
 }
 
-TEST_F(PrinterListTest, GlobalListIsReadOnceAndKeepsTheCurrentPrinter) {
-  PrinterList& global = PrinterList::Global();
-  ASSERT_FALSE(global.Printers().empty());
-  global.SetPrinterIndex(0);
-  EXPECT_EQ(&PrinterList::Global(), &global);
-  EXPECT_EQ(PrinterList::Global().PrinterIndex(), 0);
-}
-
 }  // namespace
 }  // namespace platform

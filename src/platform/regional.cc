@@ -206,7 +206,9 @@ const char* FirstSet(const char* a, const char* b) {
   return Environment("LANG");
 }
 
-RegionalFormats Current() {
+}  // namespace
+
+RegionalFormats RegionalFormatsFromEnvironment() {
   const char* numeric_locale = FirstSet("LC_ALL", "LC_NUMERIC");
   const char* time_locale = FirstSet("LC_ALL", "LC_TIME");
   RegionalFormats numbers = RegionalFormatsFor(numeric_locale ? numeric_locale : "");
@@ -219,8 +221,6 @@ RegionalFormats Current() {
   result.currency_decimals = numbers.currency_decimals;
   return result;
 }
-
-}  // namespace
 
 std::vector<std::string_view> ListedLocales() {
   std::vector<std::string_view> names;
@@ -245,11 +245,6 @@ RegionalFormats RegionalFormatsFor(std::string_view locale) {
     if (row.name.substr(0, row.name.find('_')) == language) return row.formats();
   }
   return Spanish();
-}
-
-const RegionalFormats& CurrentRegionalFormats() {
-  static const RegionalFormats formats = Current();
-  return formats;
 }
 
 }  // namespace platform

@@ -28,10 +28,12 @@ struct RegionalFormats {
   int currency_format = 3, negative_currency_format = 8, currency_decimals = 2;
 };
 
-// The formats of this process: numbers and currency from LC_ALL, else
-// LC_NUMERIC, else LANG; dates, times and names from LC_ALL, else LC_TIME,
-// else LANG. Read once, on first use; empty variables count as unset.
-const RegionalFormats& CurrentRegionalFormats();
+// The formats the process's environment names: numbers and currency from
+// LC_ALL, else LC_NUMERIC, else LANG; dates, times and names from LC_ALL,
+// else LC_TIME, else LANG. Empty variables count as unset. Reads the
+// variables at each call and keeps nothing: the program reads them once at
+// start-up and hands the result to whoever formats numbers and dates.
+RegionalFormats RegionalFormatsFromEnvironment();
 
 // The locales with formats of their own, as "language_COUNTRY": the names
 // ListedRegionalFormats accepts.

@@ -2,6 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <iterator>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
 namespace platform {
 namespace {
 
@@ -75,18 +82,73 @@ TEST(RegionalFormatsTest, SpanishNamesStartOnSunday) {
   EXPECT_EQ(f.negative_currency_format, 8);
 }
 
+// Sets the locale variables for one test and puts the old values back.
+class LocaleVariables {
+ public:
+  LocaleVariables() {
+    for (const char* name : kNames) {
+      const char* value = std::getenv(name);
+      saved_.emplace_back(name, value ? std::optional<std::string>(value) : std::nullopt);
+    }
+  }
+  ~LocaleVariables() {
+    for (const auto& [name, value] : saved_) {
+      if (value) {
+        setenv(name, value->c_str(), 1);
+      } else {
+        unsetenv(name);
+      }
+    }
+  }
+  void Set(const char* lc_all, const char* lc_numeric, const char* lc_time, const char* lang) {
+    const char* values[] = {lc_all, lc_numeric, lc_time, lang};
+    for (size_t i = 0; i < std::size(kNames); ++i) {
+      if (values[i]) {
+        setenv(kNames[i], values[i], 1);
+      } else {
+        unsetenv(kNames[i]);
+      }
+    }
+  }
+
+ private:
+  static constexpr const char* kNames[] = {"LC_ALL", "LC_NUMERIC", "LC_TIME", "LANG"};
+  std::vector<std::pair<const char*, std::optional<std::string>>> saved_;
+};
+
 TEST(RegionalFormatsTest, NumbersAndDatesFollowTheirOwnVariables) {
-  // Read once per process: this binary sets the variables before first use.
-  unsetenv("LC_ALL");
-  setenv("LC_NUMERIC", "en_US.UTF-8", 1);
-  setenv("LC_TIME", "de_DE.UTF-8", 1);
-  setenv("LANG", "es_ES.UTF-8", 1);
-  const RegionalFormats& f = CurrentRegionalFormats();
+  LocaleVariables variables;
+  variables.Set(nullptr, "en_US.UTF-8", "de_DE.UTF-8", "es_ES.UTF-8");
+  const RegionalFormats f = RegionalFormatsFromEnvironment();
   EXPECT_EQ(f.decimal_separator, ".");
   EXPECT_EQ(f.thousand_separator, ",");
   EXPECT_EQ(f.currency_string, "$");
   EXPECT_EQ(f.short_date_format, "dd.mm.yyyy");
   EXPECT_EQ(f.long_month_names[2], "März");
+}
+
+// Nothing is kept between calls: each reads the variables as they are then.
+TEST(RegionalFormatsTest, EachReadSeesTheVariablesOfTheMoment) {
+  LocaleVariables variables;
+  struct Case {
+    const char *lc_all, *lc_numeric, *lc_time, *lang;
+    const char* decimal;
+    const char* march;
+  };
+  const Case cases[] = {
+      {nullptr, nullptr, nullptr, nullptr, ",", "marzo"},
+      {"en_US.UTF-8", "de_DE", "fr_FR", "es_ES", ".", "March"},
+      {"", "", "", "de_DE.UTF-8", ",", "März"},
+      {nullptr, nullptr, nullptr, "C.UTF-8", ",", "marzo"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string("LC_ALL=") + (c.lc_all ? c.lc_all : "(unset)") +
+                 " LANG=" + (c.lang ? c.lang : "(unset)"));
+    variables.Set(c.lc_all, c.lc_numeric, c.lc_time, c.lang);
+    const RegionalFormats f = RegionalFormatsFromEnvironment();
+    EXPECT_EQ(f.decimal_separator, c.decimal);
+    EXPECT_EQ(f.long_month_names[2], c.march);
+  }
 }
 
 }  // namespace

@@ -75,9 +75,6 @@ std::runtime_error WriteError(const std::string& aName) {
 
 }  // namespace
 
-TPelRegistry::TPelRegistry(db::Connection& aConnection, TPelRegistryHooks aHooks)
-    : TPelRegistry(aConnection, platform::CurrentRegionalFormats(), std::move(aHooks)) {}
-
 TPelRegistry::TPelRegistry(db::Connection& aConnection, const platform::RegionalFormats& aFormats,
                            TPelRegistryHooks aHooks)
     : fConnection(aConnection),

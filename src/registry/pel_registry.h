@@ -135,9 +135,8 @@ class TPelRegistry {
  public:
   static constexpr int kKeyQueueCapacity = 256;
 
-  // Floats and dates use the process's regional formats.
-  explicit TPelRegistry(db::Connection& aConnection, TPelRegistryHooks aHooks = {});
-  // Floats and dates use the given formats (tests pin them).
+  // Floats and dates are written and read in `aFormats` (the program passes
+  // the regional formats of the run).
   TPelRegistry(db::Connection& aConnection, const platform::RegionalFormats& aFormats,
                TPelRegistryHooks aHooks = {});
   ~TPelRegistry();

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/regional.h"
 #include "report/testing/memory_dataset.h"
 #include "reportdata/test_fixture.h"
 
@@ -119,7 +120,7 @@ TEST_F(ReportDataTest, EmptyOrUnopenableKeysGiveAnEmptyListAndAnEmptyReportList)
     EXPECT_EQ(registry_->KeyQueueSize(), 0);
   }
   // The missing key was created.
-  TPelRegistry reader(*connection_);
+  TPelRegistry reader(*connection_, platform::RegionalFormatsFor("es_ES"));
   EXPECT_TRUE(reader.OpenKey("\\System\\Metadata\\Documents\\Runtime\\99", false));
 }
 

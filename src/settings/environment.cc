@@ -6,7 +6,6 @@
 #include <utility>
 
 #include "platform/executable.h"
-#include "platform/printers.h"
 #include "registry/pel_registry.h"
 
 namespace settings {
@@ -21,7 +20,7 @@ int MajorVersionOf(const std::string& release) {
 }
 
 Environment ProcessEnvironment(const db::Connection& dm1_connection, TPelRegistry& registry,
-                               std::vector<std::string> arguments) {
+                               const platform::PrinterList& printers, std::vector<std::string> arguments) {
   Environment environment;
   environment.master_connection = &dm1_connection;
   environment.quick_registry_get = [&registry](const std::string& path) {
@@ -35,7 +34,7 @@ Environment ProcessEnvironment(const db::Connection& dm1_connection, TPelRegistr
     utsname names{};
     return uname(&names) == 0 ? MajorVersionOf(names.release) : -1;
   };
-  environment.current_printer_index = [] { return platform::PrinterList::Global().PrinterIndex(); };
+  environment.current_printer_index = [&printers] { return printers.PrinterIndex(); };
   return environment;
 }
 

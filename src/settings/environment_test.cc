@@ -5,6 +5,8 @@
 #include <string>
 
 #include "db/connection.h"
+#include "platform/printers.h"
+#include "platform/regional.h"
 #include "registry/pel_registry.h"
 
 namespace {
@@ -25,8 +27,10 @@ TEST(MajorVersionOfTest, ReadsTheLeadingNumberOfAKernelRelease) {
 
 TEST(ProcessEnvironmentTest, TakesTheProcessPieces) {
   db::Connection dm1;
-  TPelRegistry registry(dm1);
-  const settings::Environment environment = settings::ProcessEnvironment(dm1, registry, {"-tablet", "-p"});
+  TPelRegistry registry(dm1, platform::RegionalFormatsFor("es_ES"));
+  platform::PrinterList printers({"Oficina", "Almacen"}, 1);
+  const settings::Environment environment =
+      settings::ProcessEnvironment(dm1, registry, printers, {"-tablet", "-p"});
   EXPECT_EQ(environment.master_connection, &dm1);
   EXPECT_EQ(environment.arguments, (std::vector<std::string>{"-tablet", "-p"}));
   EXPECT_TRUE(environment.executable_path.ends_with("/settings_environment_test"));
@@ -35,7 +39,11 @@ TEST(ProcessEnvironmentTest, TakesTheProcessPieces) {
   ASSERT_TRUE(environment.os_major_version);
   EXPECT_GT(environment.os_major_version(), 0);
   EXPECT_TRUE(environment.quick_registry_get);
-  EXPECT_TRUE(environment.current_printer_index);
+  ASSERT_TRUE(environment.current_printer_index);
+  // The index of the list as it is when the store asks, not when it was made.
+  EXPECT_EQ(environment.current_printer_index(), 1);
+  printers.SetPrinterIndex(0);
+  EXPECT_EQ(environment.current_printer_index(), 0);
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "db/error.h"
 #include "db/query.h"
 #include "db/testing/fresh_database.h"
+#include "platform/regional.h"
 #include "registry/pel_registry.h"
 #include "settings/pel_settings.h"
 
@@ -40,7 +41,7 @@ class SettingsDatabaseTest : public testing::Test {
     observer_->Connect();
     master_ = std::make_unique<db::Connection>(db::testing::EmbeddedParams(path_));
     master_->Connect();
-    registry_ = std::make_unique<TPelRegistry>(*master_);
+    registry_ = std::make_unique<TPelRegistry>(*master_, platform::RegionalFormatsFor("es_ES"));
   }
 
   void TearDown() override {

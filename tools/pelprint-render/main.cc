@@ -231,7 +231,7 @@ int Render(const Arguments& args) {
 
   auto measurer = std::make_shared<report::PangoTextMeasurer>();
   report.SetTextMeasurer(measurer);
-  report.SetRegionalFormats(args.regional ? *args.regional : platform::CurrentRegionalFormats());
+  report.SetRegionalFormats(args.regional ? *args.regional : platform::RegionalFormatsFromEnvironment());
   std::function<std::chrono::system_clock::time_point()> clock = [] { return std::chrono::system_clock::now(); };
   if (args.now) {
     const std::tm& m = *args.now;

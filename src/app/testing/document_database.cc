@@ -2,6 +2,7 @@
 
 #include "db/query.h"
 #include "db/testing/fresh_database.h"
+#include "platform/regional.h"
 #include "registry/pel_registry.h"
 
 namespace app::testing {
@@ -34,7 +35,7 @@ void DocumentDatabase::AddTemplate(int type, const std::string& name, const std:
 }
 
 void DocumentDatabase::WriteMetadata(int type, const std::vector<DatasetMetadata>& datasets) {
-  TPelRegistry registry(*connection_);
+  TPelRegistry registry(*connection_, platform::RegionalFormatsFor("es_ES"));
   const std::string key = "\\System\\Metadata\\Documents\\Runtime\\" + std::to_string(type);
   registry.OpenKey(key, true);
   registry.CloseKey();
