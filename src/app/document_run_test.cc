@@ -23,6 +23,7 @@ namespace fs = std::filesystem;
 using app::testing::DatasetMetadata;
 using app::testing::DocumentDatabase;
 using app::testing::Installation;
+using app::testing::PdfText;
 using app::testing::ReadFile;
 using app::testing::RunResult;
 using app::testing::TestDir;
@@ -46,7 +47,6 @@ std::string CommandOutput(const std::string& command) {
   return text;
 }
 
-std::string PdfText(const std::string& path) { return CommandOutput("pdftotext -q '" + path + "' - 2>/dev/null"); }
 
 std::string PdfTitle(const std::string& path) {
   const std::string info = CommandOutput("pdfinfo '" + path + "' 2>/dev/null");

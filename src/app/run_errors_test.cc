@@ -12,13 +12,13 @@
 
 #include "app/testing/document_database.h"
 #include "app/testing/installation.h"
-#include "report/export/export_test_support.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using app::testing::DocumentDatabase;
 using app::testing::Installation;
+using app::testing::PdfText;
 using app::testing::ReadFile;
 using app::testing::RunResult;
 using app::testing::TestDir;
@@ -26,10 +26,6 @@ using ::testing::Contains;
 using ::testing::HasSubstr;
 using ::testing::SizeIs;
 using ::testing::StartsWith;
-
-std::string PdfText(const std::string& path) {
-  return report::testing::CommandOutput("pdftotext -q '" + path + "' - 2>/dev/null");
-}
 
 // A template with one data band on `dataset` whose memo shows `memo_text`.
 std::string OneBandTemplate(const std::string& dataset, const std::string& memo_text) {

@@ -18,22 +18,12 @@ namespace {
 
 using app::testing::DocumentDatabase;
 using app::testing::Installation;
+using app::testing::PdfText;
 using app::testing::RunResult;
 using app::testing::TestDir;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using ::testing::IsEmpty;
-
-std::string PdfText(const std::string& path) {
-  std::string text;
-  if (FILE* pipe = ::popen(("pdftotext -q '" + path + "' - 2>/dev/null").c_str(), "r")) {
-    char buffer[4096];
-    size_t n = 0;
-    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) text.append(buffer, n);
-    ::pclose(pipe);
-  }
-  return text;
-}
 
 // A delivery note template whose script shows one text when the report
 // starts and one per row of Cabecera, and that prints an amount.

@@ -26,6 +26,7 @@ namespace {
 namespace fs = std::filesystem;
 using app::testing::DocumentDatabase;
 using app::testing::Installation;
+using app::testing::PdfText;
 using app::testing::TestDir;
 using ::testing::HasSubstr;
 using ::testing::Not;
@@ -50,16 +51,6 @@ std::string Template() {
          q + "LINEA" + q + "]\"/></TfrxDetailData></TfrxReportPage></TfrxReport>";
 }
 
-std::string PdfText(const std::string& path) {
-  std::string text;
-  if (FILE* pipe = ::popen(("pdftotext -q '" + path + "' - 2>/dev/null").c_str(), "r")) {
-    char buffer[4096];
-    size_t n = 0;
-    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) text.append(buffer, n);
-    ::pclose(pipe);
-  }
-  return text;
-}
 
 TEST(SnapshotRunTest, ALineCommittedBetweenThePassesDoesNotReachTheDocument) {
   DocumentDatabase db("snapshot_run_test");
