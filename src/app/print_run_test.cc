@@ -75,6 +75,11 @@ class PrintRunTest : public ::testing::Test {
     // DOTMATRIX 2: the printer's initialisation string ESC @ ESC P ESC p 0 0 0.
     db.AddTemplate(9, "D9", kDotMatrixTemplate, 1, 2);
     db.WriteMetadata(9, {{"Cabecera", kInvoiceHeader, ""}});
+    db.AddTemplate(1919, "G1919", kGraphicTemplate);
+    db.WriteMetadata(1919, {{"Cabecera",
+                             "SELECT 'T1919|' || CAST(:EMPRESA AS VARCHAR(10)) || '|' || "
+                             "CAST(:PEDIDO AS VARCHAR(10)) AS V FROM RDB$DATABASE",
+                             ""}});
     db.Disconnect();
   }
   static void TearDownTestSuite() { delete database_; }
@@ -96,6 +101,15 @@ class PrintRunTest : public ::testing::Test {
     env.emplace("CUPS_SERVER", "/run/cups/cups.sock");
     env.emplace("LC_ALL", "C");
     return installation_->Run(all, env);
+  }
+
+  // The text of a job's PDF, through a file in the test's folder; empty
+  // when pdftotext cannot read it.
+  static std::string PdfText(const std::string& pdf) {
+    const std::string file = TestDir() + "/job.pdf";
+    std::ofstream(file, std::ios::binary) << pdf;
+    if (std::system(("pdftotext -q '" + file + "' '" + file + ".txt'").c_str()) != 0) return "";
+    return app::testing::ReadFile(file + ".txt");
   }
 
   // The log line that names the job the scheduler took, with its number in
@@ -140,10 +154,7 @@ TEST_F(PrintRunWithSchedulerTest, GraphicDocumentArrivesAsItsPdf) {
   const std::optional<std::string> job = queue.WaitForJob();
   ASSERT_TRUE(job);
   EXPECT_THAT(*job, StartsWith("%PDF-1.7"));
-  const std::string file = TestDir() + "/job.pdf";
-  std::ofstream(file, std::ios::binary) << *job;
-  ASSERT_EQ(std::system(("pdftotext -q '" + file + "' '" + file + ".txt'").c_str()), 0);
-  const std::string text = app::testing::ReadFile(file + ".txt");
+  const std::string text = PdfText(*job);
   EXPECT_THAT(text, HasSubstr("T8|1|01|TF|80"));
   EXPECT_THAT(text, HasSubstr("Emitido por: ANA"));
   EXPECT_EQ(queue.JobInfo(), "title=Alb80_TF\ncopies=2\n");
@@ -166,6 +177,20 @@ TEST_F(PrintRunWithSchedulerTest, DotMatrixDocumentArrivesAsItsPrinterBytes) {
   EXPECT_EQ(queue.WaitForJob(), "\x1b@\x1b@\x1bP\x1bp000T9|1|01|TF|90\r\n\f");
   EXPECT_EQ(queue.JobInfo(), "title=Fra90_TF\ncopies=3\n");
   EXPECT_EQ(AcceptedJobLine(), "Trabajo de impresión N aceptado por la impresora " + queue.name());
+}
+
+// The shortage list, exported as a PDF whatever -formato says, is printed
+// as well when the run asks for it.
+TEST_F(PrintRunWithSchedulerTest, ShortageListIsPrintedToo) {
+  CaptureQueue queue(QueueName("FALTAS"));
+  const RunResult r = Run({"-tipodoc", "ctBrezomarFaltas", "-imprimir", "1", "-formulario", "G1919", "-impresora",
+                           queue.name(), "-pedido", "19"});
+  EXPECT_EQ(r.out, "0\r\n") << r.err;
+  const std::optional<std::string> job = queue.WaitForJob();
+  ASSERT_TRUE(job);
+  EXPECT_THAT(PdfText(*job), HasSubstr("T1919|1|19"));
+  EXPECT_EQ(queue.JobInfo(), "title=Falta_19\ncopies=2\n");
+  EXPECT_FALSE(fs::exists(out() + "comprobante.pdf"));
 }
 
 // "-imprimir" other than "1" exports as before and sends nothing.
