@@ -3,6 +3,8 @@
 # Tests get the label "unit", or their first LABELS entry: "db" marks tests
 # that open an embedded Firebird database, "server" tests that need the
 # Firebird server on 127.0.0.1:3055, "cups" tests that need a running cupsd.
+# A later "db" (LABELS cups db) only says that the test opens an embedded
+# database too, for the sanitizer's settings.
 function(pel_add_test)
   cmake_parse_arguments(T "" "NAME" "SOURCES;LIBS;LABELS" ${ARGN})
   add_executable(${T_NAME} ${T_SOURCES})
@@ -24,7 +26,7 @@ function(pel_add_test)
   # without it. One variable only: a list would be cut at its first element.
   set(environment)
   if(PELPRINT_SANITIZE)
-    if(label STREQUAL "db")
+    if("db" IN_LIST T_LABELS)
       set(environment ENVIRONMENT "ASAN_OPTIONS=detect_leaks=0:abort_on_error=0")
     else()
       set(environment ENVIRONMENT "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/scripts/lsan.supp:print_suppressions=0")

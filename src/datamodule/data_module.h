@@ -84,13 +84,18 @@ class TDM1 {
   // The print job: identifies the user, fixes the output file, logs the
   // printers and makes the first one current, then has the template chosen
   // and loaded and calls the document type's output routine. Records a
-  // template that did not load in the state's ResultCode; other errors go
-  // to the caller. A "filename" that leaves the output folder throws
+  // template that did not load, and a print job the scheduler did not take,
+  // in the state's ResultCode; other errors go to the caller. A "filename" that leaves the output folder throws
   // OutputFileNameError (output_file_name.h) before anything is logged.
   void Print(TPelRegistry& registry, TPelSettings& settings);
 
   // "jpg" when parameter "formato" is jpg in any letter case, else "pdf".
   std::string OutputFormat() const;
+  // Whether parameter "imprimir" is exactly "1": the document is then
+  // printed to the template's printer instead of exported, and no output
+  // file is named or its folder created. Absent, "0" or anything else: it is
+  // exported as OutputFormat says.
+  bool PrintRequested() const;
 
   // The number of the document type named by parameter "tipodoc", -1 when
   // the catalogue has no such name.

@@ -40,6 +40,8 @@ std::string TDM1::OutputFormat() const {
   return platform::AsciiLower(parameters_.Value("formato")) == "jpg" ? "jpg" : "pdf";
 }
 
+bool TDM1::PrintRequested() const { return parameters_.Value("imprimir") == "1"; }
+
 void TDM1::Print(TPelRegistry& registry, TPelSettings& settings) {
   const documents::RunContext run = RunContext(registry, settings);
   platform::PrinterList& printers = run.printers;
@@ -61,7 +63,9 @@ void TDM1::Print(TPelRegistry& registry, TPelSettings& settings) {
   if (!outdir.empty()) OutDir = outdir.back() == '/' ? outdir : outdir + "/";
   FormularioActual.Cargado = false;
 
-  const std::string format = OutputFormat();
+  // The output routines print for any format but "pdf" and "jpg".
+  const bool printing = PrintRequested();
+  const std::string format = printing ? "imprimir" : OutputFormat();
   // The export's file: OutDir and parameter "filename", or `default_name`.
   auto name_export_file = [&](std::string& export_file_name, const char* default_name) {
     export_file_name = OutputFilePath(OutDir, parameters_.Value("filename"), default_name);
@@ -69,7 +73,7 @@ void TDM1::Print(TPelRegistry& registry, TPelSettings& settings) {
   };
   if (format == "pdf") {
     name_export_file(PDFExport.FileName, "comprobante.pdf");
-  } else {
+  } else if (format == "jpg") {
     name_export_file(JPEGExport.FileName, "comprobante.jpg");
   }
 
@@ -101,10 +105,10 @@ void TDM1::Print(TPelRegistry& registry, TPelSettings& settings) {
     // The shortage list is exported even without a template, as a blank
     // page; that document is no success.
     if (!FormularioActual.Cargado) state_.ResultCode = 1;
-    // The shortage list is always a PDF; a run that asked for JPEG gets it
-    // under the file name the run gives.
-    if (format != "pdf") name_export_file(PDFExport.FileName, "comprobante.pdf");
-    documents::ImprimeFaltas(out, company, integer("pedido"), text("seccion"), Report, "pdf", 0);
+    // The shortage list is a PDF unless the run prints; a run that asked
+    // for JPEG gets it under the file name the run gives.
+    if (format == "jpg") name_export_file(PDFExport.FileName, "comprobante.pdf");
+    documents::ImprimeFaltas(out, company, integer("pedido"), text("seccion"), Report, printing ? format : "pdf", 0);
     return;
   }
 

@@ -13,7 +13,6 @@
 
 #include "db/error.h"
 #include "documents/output_fixture.h"
-#include "platform/print_job.h"
 #include "platform/regional.h"
 #include "report/export/exporter.h"
 
@@ -22,8 +21,8 @@ namespace {
 
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
+using ::testing::StartsWith;
 using ::testing::StrEq;
-using ::testing::Throws;
 using ::testing::ThrowsMessage;
 
 // A header statement that shows the copies condition `condition` as its
@@ -285,8 +284,9 @@ TEST_F(OutputTest, FormatIsComparedWithLetterCaseAndJpegGoesToItsFilter) {
   EXPECT_TRUE(std::filesystem::exists(jpeg_.FileName));
   EXPECT_FALSE(std::filesystem::exists(pdf_.FileName));
 
-  // Anything but "pdf" and "jpg" prints: with no scheduler the print fails
-  // and nothing is written.
+  // Anything but "pdf" and "jpg" prints: the queue does not exist (or no
+  // scheduler answers), so the routine logs the scheduler's message, the
+  // run's result becomes 1, and nothing is written.
   std::filesystem::remove(jpeg_.FileName);
   const RunContext run = Run();
   const DocumentOutput out{run, names_, pdf_, jpeg_, [] {
@@ -297,7 +297,13 @@ TEST_F(OutputTest, FormatIsComparedWithLetterCaseAndJpegGoesToItsFilter) {
                            }};
   for (const char* format : {"PDF", "Jpg", ""}) {
     SCOPED_TRACE(format);
-    EXPECT_THAT([&] { ImprimeEtiquetasVehiculo(out, 1, "A", "B", report_, format, 0); }, Throws<platform::PrintError>());
+    log_.clear();
+    state_.ResultCode = 0;
+    ImprimeEtiquetasVehiculo(out, 1, "A", "B", report_, format, 0);
+    ASSERT_EQ(log_.size(), 1u);
+    EXPECT_THAT(log_[0], StartsWith("No se pudo imprimir en la impresora pelprint-no-such-queue: "));
+    EXPECT_GT(log_[0].size(), std::string("No se pudo imprimir en la impresora pelprint-no-such-queue: ").size());
+    EXPECT_EQ(state_.ResultCode, 1);
     EXPECT_FALSE(std::filesystem::exists(pdf_.FileName));
     EXPECT_FALSE(std::filesystem::exists(jpeg_.FileName));
   }

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <memory>
 
+#include "platform/print_job.h"
+
 namespace documents {
 namespace {
 
@@ -25,6 +27,23 @@ class DataSetsCleanup {
   report::Report& report_;
   std::unique_ptr<TReportDataSetList>& list_;
 };
+
+// Prints the prepared report to the printer the template loading chose. A
+// job the scheduler does not take (no scheduler, a queue that refuses it)
+// ends no run: the scheduler's message is logged and the run's result
+// becomes 1. Other errors (a document that cannot be written) go on.
+void PrintDocument(const DocumentOutput& out, const report::Report& Report) {
+  const report::PrintSetup setup = out.print_setup();
+  const std::string queue = Report.PrintQueue(setup);
+  const std::string printer = queue.empty() ? "predeterminada" : queue;
+  try {
+    const int job = Report.Print(setup);
+    out.run.log("Trabajo de impresión " + std::to_string(job) + " aceptado por la impresora " + printer);
+  } catch (const platform::PrintError& e) {
+    out.run.log("No se pudo imprimir en la impresora " + printer + ": " + e.what());
+    out.run.state.ResultCode = 1;
+  }
+}
 
 }  // namespace
 
@@ -82,7 +101,7 @@ void ProduceDocument(const DocumentOutput& out, int Empresa, int metadata_number
   } else if (Formato == "jpg") {
     Report.Export(out.jpeg);
   } else {
-    Report.Print(out.print_setup());
+    PrintDocument(out, Report);
   }
 }
 

@@ -59,9 +59,11 @@ bool NameContains(const TReportDataset& dataset, const std::string& part);
 // dataset in list order, then opens the list, prepares the report twice
 // with no progress and no print dialog, and writes it as `Formato` says
 // (exactly "pdf": the PDF filter; exactly "jpg": the JPEG filter; anything
-// else: printed to the report's printer). The report's dataset list is
-// emptied and the datasets freed on every path; errors go to the caller
-// unchanged.
+// else: printed to the report's printer, one job). A printed job logs its
+// number and queue; a job the scheduler does not take logs the scheduler's
+// message and sets the run's ResultCode to 1 instead of raising. The
+// report's dataset list is emptied and the datasets freed on every path;
+// other errors go to the caller unchanged.
 void ProduceDocument(const DocumentOutput& out, int Empresa, int metadata_number, report::Report& Report,
                      const std::string& Formato, const std::optional<std::string>& name,
                      const std::function<void(TReportDataset&)>& adapt);

@@ -121,10 +121,15 @@ bool IsDefaultPrinter(const std::string& name) {
 
 }  // namespace
 
+std::string Report::PrintQueue(const PrintSetup& setup) const {
+  const std::string& printer = model_.print_options.printer;
+  return IsDefaultPrinter(printer) ? setup.current_printer : printer;
+}
+
 int Report::Print(const PrintSetup& setup) const {
   const PrintOptions& print = model_.print_options;
   platform::PrintJobOptions job;
-  job.queue = IsDefaultPrinter(print.printer) ? setup.current_printer : print.printer;
+  job.queue = PrintQueue(setup);
   job.title = model_.report_options.name;
   job.copies = std::max(1, print.copies);
   job.timeout = setup.timeout;

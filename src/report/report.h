@@ -112,6 +112,10 @@ class Report {
   // no scheduler, it does not answer, the queue does not exist or the job is
   // refused; and what Export throws.
   int Print(const PrintSetup& setup) const;
+  // The queue Print sends the report to: its printer, or the setup's
+  // current printer when the report's is "Por defecto", "Default" or empty.
+  // Empty: the scheduler's default destination.
+  std::string PrintQueue(const PrintSetup& setup) const;
 
   // The prepared report as a whole Document, for tests: lays it out again
   // into a collector, as Export does.
