@@ -129,6 +129,28 @@ TEST_F(LayoutObjectsTest, LaysTableCellsOutInTheirGridWithMergedCellsAndGrowingR
   }
 }
 
+// A table is saved without a Height: it takes that of its rows (60 px), so
+// a memo beside it at or below its top stays where it was designed and the
+// band keeps its height, as when the height is written.
+TEST_F(LayoutObjectsTest, TableWithoutAHeightTakesItsRowsHeight) {
+  MemoryDataSet rows({"n"}, {{Value(int64_t{7})}});
+  datasets_.Add(&rows, "D");
+  std::string table = TableXml("");
+  const std::string height = " Height=\"60\"";
+  table.erase(table.find(height), height.size());
+  Document doc = Lay(ReportXml(
+      BandXml("MasterData", "M", 0, 70, "DataSetName=\"D\"",
+              table + "<TfrxMemoView Name=\"Beside\" Left=\"200\" Top=\"30\" Width=\"100\" Height=\"20\" "
+                      "Text=\"beside\"/>") +
+      BandXml("Footer", "Foot", 100, 20, "", "<TfrxMemoView Name=\"After\" Width=\"50\" Height=\"20\" Text=\"end\"/>")));
+  EXPECT_DOUBLE_EQ(model_.pages[0].bands[0].views[0].height, 60);
+  ASSERT_EQ(doc.pages.size(), 1u);
+  const DocumentPage& page = doc.pages[0];
+  EXPECT_DOUBLE_EQ(One(page, "B3").box.y, 45);
+  EXPECT_DOUBLE_EQ(One(page, "Beside").box.y, 30);
+  EXPECT_DOUBLE_EQ(One(page, "After").box.y, 70);
+}
+
 // A rich text object's PropData: the RTF in a Delphi property stream, as hex.
 std::string RichXml(const std::string& rtf, const std::string& attributes) {
   std::string stream = "\x08RichEdit\x0A";
