@@ -7,11 +7,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <iostream>
 
 #include "platform/calendar.h"
 #include "platform/print_job.h"
 #include "report/export/dot_matrix_exporter.h"
 #include "report/paint/pango_text_measurer.h"
+#include "report/template/not_drawn.h"
 #include "report/template/template_reader.h"
 
 namespace report {
@@ -26,6 +28,16 @@ void Report::LoadFromBytes(std::string_view bytes, const ParentTemplates& parent
   std::shared_ptr<const Script> script = Script::Compile(loaded);
   model_ = std::move(loaded);
   layout_options_.script = std::move(script);
+  // What the template sets and this engine does not honour is named on
+  // standard error, as a chart names what it does not draw.
+  auto* pango = dynamic_cast<PangoTextMeasurer*>(measurer_.get());
+  for (const std::string& line : NotDrawnProperties(model_)) {
+    if (pango) {
+      pango->text()->Note(line);
+    } else {
+      std::cerr << "aviso: " << line << "\n";
+    }
+  }
   // The template's own dataset list names components of the designer's
   // program; the caller registers ours after loading.
   datasets_.Clear();

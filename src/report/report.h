@@ -44,7 +44,9 @@ class Report {
   // empties the dataset list. A template that inherits from a parent is
   // read over the parent `parents` finds. Throws TemplateError, and
   // ScriptError for a script that does not compile; on failure the report
-  // keeps what it held before.
+  // keeps what it held before. Names on standard error, one line each,
+  // the pages, bands and objects that set properties the engine does not
+  // honour (NotDrawnProperties).
   void LoadFromBytes(std::string_view bytes, const ParentTemplates& parents = {});
   // Where the script's ShowMessage texts go (the run log), and the export's
   // warnings ("aviso: ...": a picture that cannot be decoded, a chart cut

@@ -76,6 +76,24 @@ TEST_F(ReportTest, LoadingReplacesTheTemplateAndAFailedLoadKeepsIt) {
   EXPECT_EQ(report_.DataSets().size(), 0u);
 }
 
+// A template that sets what the engine does not honour says so on standard
+// error when it loads, once per page, band or object.
+TEST_F(ReportTest, LoadingNamesWhatTheTemplateSetsAndIsNotDrawn) {
+  Report pango;  // the painter's own measurer
+  for (Report* report : {&report_, &pango}) {
+    SCOPED_TRACE(report == &pango ? "pango measurer" : "fixed-width measurer");
+    ::testing::internal::CaptureStderr();
+    report->LoadFromBytes(
+        "<TfrxReport><TfrxReportPage Name=\"Page1\" MirrorMargins=\"True\"><TfrxOverlay Name=\"Overlay1\" "
+        "PrintOnTop=\"True\"><TfrxMemoView Name=\"Memo1\" Visibility=\"[vsPreview]\"/></TfrxOverlay>"
+        "</TfrxReportPage></TfrxReport>");
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+              "aviso: la página \"Page1\" tiene propiedades que no se dibujan: MirrorMargins\n"
+              "aviso: la banda \"Overlay1\" tiene propiedades que no se dibujan: PrintOnTop\n"
+              "aviso: el objeto \"Memo1\" tiene propiedades que no se dibujan: Visibility\n");
+  }
+}
+
 // Regional formats belong to each report: two reports in one process print
 // the same number and date each with its own, and the process's locale
 // plays no part.

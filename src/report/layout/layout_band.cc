@@ -359,8 +359,22 @@ bool Engine::BuildMemo(const Band& band, const View& view, Entry& e) {
   }
   last_texts_[view.name] = text.text;
   const bool rotated = text.style.rotation == 90 || text.style.rotation == 270;
+  // A memo that sizes its width to its text grows to its widest line when
+  // the text does not fit, and no longer wraps; it grows away from its
+  // alignment anchor (the left edge, the middle or the right edge). A
+  // table's cells keep the width of their columns.
+  if (view.auto_width && !rotated && !text.text.empty() && view.class_name != "TfrxTableCell") {
+    const double needed = measurer_.Width(text.text, text.style) + 2 * text.style.gap_x;
+    if (needed > view.width) {
+      e.widened = needed - view.width;
+      e.moved_left = text.style.halign == HAlign::kRight    ? e.widened
+                     : text.style.halign == HAlign::kCenter ? e.widened / 2
+                                                            : 0;
+      text.style.word_wrap = false;
+    }
+  }
   if (band.stretched && view.stretch_mode != StretchMode::kNone && !rotated) {
-    const double width = std::max(1.0, view.width - 2 * text.style.gap_x);
+    const double width = std::max(1.0, view.width + e.widened - 2 * text.style.gap_x);
     const double needed =
         text.text.empty() ? 0 : measurer_.Height(text.text, text.style, width) + 2 * text.style.gap_y;
     if (view.stretch_mode == StretchMode::kActualHeight) {
@@ -417,7 +431,7 @@ PlacedBand Engine::Assemble(const Band& band, std::vector<Entry>& entries) {
       for (Item& item : block.header) ShiftItem(item, e.view->left + e.dx, 0);
       out.blocks.push_back(std::move(block));
     }
-    e.item.box = Box{e.view->left + e.dx, e.top, e.view->width, e.height};
+    e.item.box = Box{e.view->left + e.dx - e.moved_left, e.top, e.view->width + e.widened, e.height};
     if (e.view->suppress_repeated && std::holds_alternative<TextItem>(e.item.content)) {
       RepeatedText repeated{e.view, e.suppressed ? e.suppressed_text : std::get<TextItem>(e.item.content).text,
                             e.suppressed, {}};

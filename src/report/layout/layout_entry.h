@@ -16,6 +16,9 @@ struct Engine::Entry {
   Item item;
   double top = 0, height = 0;  // after stretching and shifting
   double dx = 0;               // moved right of the view's place (vertical band columns)
+  // A memo that widened to its text (AutoWidth): px added to its width, and
+  // how far its left edge moved left to keep its alignment anchor.
+  double widened = 0, moved_left = 0;
   bool emit = true;
   bool max_height = false;
   // Content laid out by the view itself (a subreport's bands, a table's

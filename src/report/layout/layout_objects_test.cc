@@ -1,4 +1,5 @@
-// Objects that lay out their own content: tables and rich text.
+// Objects that lay out their own content: tables, rich text and text boxes
+// that widen to their text.
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -126,6 +127,69 @@ TEST_F(LayoutObjectsTest, LaysTableCellsOutInTheirGridWithMergedCellsAndGrowingR
     EXPECT_DOUBLE_EQ(One(page, "B3").box.y, 25 + c.row2_height);
     // The band grows with the table: 70 + the growth of row 2.
     EXPECT_DOUBLE_EQ(One(page, "After").box.y, 70 + (c.row2_height - 20));
+  }
+}
+
+// A table is saved without a Height: it takes that of its rows (60 px), so
+// a memo beside it at or below its top stays where it was designed and the
+// band keeps its height, as when the height is written.
+TEST_F(LayoutObjectsTest, TableWithoutAHeightTakesItsRowsHeight) {
+  MemoryDataSet rows({"n"}, {{Value(int64_t{7})}});
+  datasets_.Add(&rows, "D");
+  std::string table = TableXml("");
+  const std::string height = " Height=\"60\"";
+  table.erase(table.find(height), height.size());
+  Document doc = Lay(ReportXml(
+      BandXml("MasterData", "M", 0, 70, "DataSetName=\"D\"",
+              table + "<TfrxMemoView Name=\"Beside\" Left=\"200\" Top=\"30\" Width=\"100\" Height=\"20\" "
+                      "Text=\"beside\"/>") +
+      BandXml("Footer", "Foot", 100, 20, "", "<TfrxMemoView Name=\"After\" Width=\"50\" Height=\"20\" Text=\"end\"/>")));
+  EXPECT_DOUBLE_EQ(model_.pages[0].bands[0].views[0].height, 60);
+  ASSERT_EQ(doc.pages.size(), 1u);
+  const DocumentPage& page = doc.pages[0];
+  EXPECT_DOUBLE_EQ(One(page, "B3").box.y, 45);
+  EXPECT_DOUBLE_EQ(One(page, "Beside").box.y, 30);
+  EXPECT_DOUBLE_EQ(One(page, "After").box.y, 70);
+}
+
+// A memo that sizes its width to its text (AutoWidth) grows to the widest
+// line of its text when the text does not fit, without wrapping it; the
+// grown box keeps its alignment anchor: its left edge, its middle or its
+// right edge. Characters are 8 px wide and the gaps 2 px: "31 de enero de
+// 2024" needs 19 * 8 + 4 = 156 px. A text that fits leaves the box as
+// designed. The band stretches: the grown memo stays one line high.
+TEST_F(LayoutObjectsTest, AutoWidthMemoWidensToItsTextAroundItsAlignment) {
+  struct Case {
+    const char* what;
+    const char* attributes;
+    const char* text;
+    double x, width, height;
+    bool wraps;
+  };
+  const Case cases[] = {
+      {"left-aligned grows to the right", "AutoWidth=\"True\"", "31 de enero de 2024", 100, 156, 18, false},
+      {"right-aligned grows to the left", "AutoWidth=\"True\" HAlign=\"haRight\"", "31 de enero de 2024", 44,
+       156, 18, false},
+      {"centred grows both ways", "AutoWidth=\"True\" HAlign=\"haCenter\"", "31 de enero de 2024", 72, 156, 18,
+       false},
+      {"widest line of several", "AutoWidth=\"True\"", "31 de enero de&#13;&#10;2024", 100, 116, 36, false},
+      {"text that fits keeps the box", "AutoWidth=\"True\" HAlign=\"haRight\"", "31 de enero", 100, 100, 18,
+       true},
+      {"no AutoWidth wraps in the box", "", "31 de enero de 2024", 100, 100, 36, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Document doc = Lay(ReportXml(BandXml(
+        "ReportTitle", "T", 0, 40, "Stretched=\"True\"",
+        std::string("<TfrxMemoView Name=\"Date\" Left=\"100\" Top=\"0\" Width=\"100\" Height=\"18\" GapX=\"2\" "
+                    "GapY=\"1\" StretchMode=\"smActualHeight\" ") +
+            c.attributes + " Text=\"" + c.text + "\"/>")));
+    ASSERT_EQ(doc.pages.size(), 1u);
+    const Item& date = One(doc.pages[0], "Date");
+    EXPECT_DOUBLE_EQ(date.box.x, c.x);
+    EXPECT_DOUBLE_EQ(date.box.width, c.width);
+    EXPECT_DOUBLE_EQ(date.box.height, c.height);
+    EXPECT_EQ(std::get<TextItem>(date.content).style.word_wrap, c.wraps);
   }
 }
 

@@ -327,6 +327,12 @@ class Reader {
         view.class_name == "TfrxTableRow") {
       ReadChildViews(node, view, dot_matrix, depth + 1);
     }
+    // A table is saved without its height: it is that of its rows.
+    if (view.kind == ViewKind::kTable && !view.Attribute("Height")) {
+      for (const View& child : view.children) {
+        if (child.class_name == "TfrxTableRow") view.height += std::max(0.0, child.height);
+      }
+    }
     if (view.kind == ViewKind::kCross) ReadCrossMemos(e, view, dot_matrix, depth + 1);
     return view;
   }
