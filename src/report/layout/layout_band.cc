@@ -202,8 +202,9 @@ PlacedBand Engine::BuildBand(const Band& band) {
   }
   const Band* saved_building = building_;
   building_ = &band;
+  const std::vector<View>& views = tree_ ? tree_->Views(band) : band.views;
   std::vector<Entry> entries;
-  entries.reserve(band.views.size());
+  entries.reserve(views.size());
   auto add = [&](const View& view, double dx) {
     if (Scripted()) script_->Fire(view, ScriptEvent::kBeforePrint);
     if (!view.visible || !view.printable) return;
@@ -219,12 +220,12 @@ PlacedBand Engine::BuildBand(const Band& band) {
     entries.push_back(std::move(e));
   };
   if (!BuildVerticalCells(band, add)) {
-    for (const View& view : band.views) add(view, 0);
+    for (const View& view : views) add(view, 0);
   }
   ShiftBelowGrown(entries);
   PlacedBand out = Assemble(band, entries);
   if (Scripted()) {
-    for (const View& view : band.views) script_->Fire(view, ScriptEvent::kAfterPrint);
+    for (const View& view : views) script_->Fire(view, ScriptEvent::kAfterPrint);
   }
   building_ = saved_building;
   return out;
@@ -289,9 +290,19 @@ bool Engine::BuildEntry(const Band& band, const View& view, Entry& e) {
       return true;
     }
     case ViewKind::kBarcode:
-    case ViewKind::kBarcode2D:
-      item.content = BarcodeItem{CustomText(view), view.barcode};
+    case ViewKind::kBarcode2D: {
+      std::string data = CustomText(view);
+      // A 2D code asked to write UTF-8 with its byte-order mark carries the
+      // mark before text beyond ASCII (ASCII reads the same without it).
+      const std::string* encoding = view.Attribute("BarProperties.Encoding");
+      if (view.kind == ViewKind::kBarcode2D && encoding &&
+          platform::SameTextAsciiIgnoringCase(*encoding, "qrUTF8BOM") &&
+          std::any_of(data.begin(), data.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; })) {
+        data.insert(0, "\xEF\xBB\xBF");
+      }
+      item.content = BarcodeItem{std::move(data), view.barcode};
       return true;
+    }
     case ViewKind::kCheckBox: {
       bool checked = view.check_box.checked;
       Value value;
