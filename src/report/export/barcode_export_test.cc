@@ -72,8 +72,8 @@ const std::vector<Case>& Cases() {
       // Latin-1 letters alone: without saying UTF-8 readers take them for
       // another code page.
       {"bcCodeQR", "Año", "QR-Code:Año"},
-      // Text the layout gave a byte-order mark (the template asked for it).
-      {"bcCodeQR", "\xEF\xBB\xBF" "Opłata, Año", "QR-Code:Opłata, Año"},
+      {"bcCodeQR", "0000000000\tPL\tOpłata za zajęcie\t20190621124725\r",
+       "QR-Code:0000000000\tPL\tOpłata za zajęcie\t20190621124725\r"},
       // A wrong check digit where the template asks for the check digit.
       {"bcCodeEAN13", "4006381333932", "EAN-13:4006381333931", 0, 2, true},
       {"bcCodeUPC_A", "036000291459", "EAN-13:0036000291452", 0, 2, true},

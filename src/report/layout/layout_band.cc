@@ -290,19 +290,9 @@ bool Engine::BuildEntry(const Band& band, const View& view, Entry& e) {
       return true;
     }
     case ViewKind::kBarcode:
-    case ViewKind::kBarcode2D: {
-      std::string data = CustomText(view);
-      // A 2D code asked to write UTF-8 with its byte-order mark carries the
-      // mark before text beyond ASCII (ASCII reads the same without it).
-      const std::string* encoding = view.Attribute("BarProperties.Encoding");
-      if (view.kind == ViewKind::kBarcode2D && encoding &&
-          platform::SameTextAsciiIgnoringCase(*encoding, "qrUTF8BOM") &&
-          std::any_of(data.begin(), data.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; })) {
-        data.insert(0, "\xEF\xBB\xBF");
-      }
-      item.content = BarcodeItem{std::move(data), view.barcode};
+    case ViewKind::kBarcode2D:
+      item.content = BarcodeItem{CustomText(view), view.barcode};
       return true;
-    }
     case ViewKind::kCheckBox: {
       bool checked = view.check_box.checked;
       Value value;

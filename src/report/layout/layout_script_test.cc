@@ -214,9 +214,7 @@ TEST_F(LayoutScriptTest, ScriptsThatDoNotEndFailWithAClearMessage) {
 }
 
 // Objects placed on the page itself, outside any band (an overlay QR code,
-// a stamp), print as the script left them and fire their own events; a 2D
-// code asked to write UTF-8 with its byte-order mark gets the mark before
-// text beyond ASCII.
+// a stamp), print as the script left them and fire their own events.
 TEST_F(LayoutScriptTest, ObjectsOnThePageItselfPrintAsTheScriptLeftThem) {
   struct Case {
     const char* what;
@@ -255,7 +253,7 @@ TEST_F(LayoutScriptTest, ObjectsOnThePageItselfPrintAsTheScriptLeftThem) {
     EXPECT_THAT(Texts(with_page_objects(c.script, c.extra)), ElementsAreArray(c.texts));
   }
   EXPECT_EQ(code_of(Lay(with_page_objects("begin\n  PageCode.Text := 'Pago|' + 'Año';\nend.", ""))),
-            "\xEF\xBB\xBFPago|Año");
+            "Pago|Año");
   EXPECT_EQ(code_of(Lay(with_page_objects("begin end.", ""))), "12345678");
 }
 

@@ -144,7 +144,6 @@ bool Ascii(const std::string& s) {
   return std::all_of(s.begin(), s.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
 }
 
-constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
 
 struct ZintDeleter {
   void operator()(zint_symbol* s) const { ZBarcode_Delete(s); }
@@ -176,14 +175,11 @@ ZintPtr Encode(const std::string& object, const std::string& data, const Barcode
     }
   }
   if (s.two_d) {
-    // Text beyond ASCII goes as UTF-8 and says so: by the byte-order mark
-    // when it begins with one (the template asked for it), else by ECI 26.
-    // As Latin-1 without either, readers take it for another code page.
-    if (data.starts_with(kUtf8Bom)) {
-      z->input_mode = DATA_MODE;
-    } else if (!Ascii(data)) {
-      z->eci = 26;
-    }
+    // Text beyond ASCII goes as UTF-8 and says so (ECI 26), whichever
+    // encoding the template names: as Latin-1 without it readers take it
+    // for another code page, and a byte-order mark before text that zint
+    // splits into segments is misread by readers.
+    if (!Ascii(data)) z->eci = 26;
     if (s.zint == BARCODE_QRCODE) z->option_1 = std::clamp(style.error_level, 0, 3) + 1;
     if (style.quiet_zone >= 0) {
       z->output_options |= BARCODE_NO_QUIET_ZONES;
