@@ -18,8 +18,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using ::report::testing::CommandOutput;
-using ::testing::HasSubstr;
-using ::testing::StartsWith;
 
 struct Case {
   const char* bar_type;
@@ -27,6 +25,7 @@ struct Case {
   const char* decoded;  // zbarimg's line: symbology and text
   int rotation = 0;
   double zoom = 2;
+  bool calc_checksum = false;
 };
 
 // One code per page, 4 modules' worth of white around its box.
@@ -38,6 +37,7 @@ DocumentPage CodePage(const Case& c) {
   barcode.style.rotation = c.rotation;
   barcode.style.zoom = c.zoom;
   barcode.style.pixel_size = 4;
+  barcode.style.calc_checksum = c.calc_checksum;
   Item item;
   item.name = std::string("Code_") + c.bar_type;
   const bool sideways = c.rotation == 90 || c.rotation == 270;
@@ -69,6 +69,14 @@ const std::vector<Case>& Cases() {
       {"bcCodeEAN13", "400638133393", "EAN-13:4006381333931", 90},
       {"bcCode128", "ROT-180", "CODE-128:ROT-180", 180},
       {"bcCodeQR", "girado 270", "QR-Code:girado 270", 270},
+      // Latin-1 letters alone: without saying UTF-8 readers take them for
+      // another code page.
+      {"bcCodeQR", "Año", "QR-Code:Año"},
+      {"bcCodeQR", "0000000000\tPL\tOpłata za zajęcie\t20190621124725\r",
+       "QR-Code:0000000000\tPL\tOpłata za zajęcie\t20190621124725\r"},
+      // A wrong check digit where the template asks for the check digit.
+      {"bcCodeEAN13", "4006381333932", "EAN-13:4006381333931", 0, 2, true},
+      {"bcCodeUPC_A", "036000291459", "EAN-13:0036000291452", 0, 2, true},
   };
   return cases;
 }
@@ -145,23 +153,78 @@ TEST(BarcodeTextTest, RefusesDataItsSymbologyCannotEncode) {
     EXPECT_THAT([&] { BarcodeText("BarCode1", c.data, style); },
                 ::testing::ThrowsMessage<BarcodeError>(::testing::StrEq(c.message)));
   }
-  // A wrong check digit is refused by zint itself, named the same way.
+  // A wrong check digit is refused unless the template asks for the check
+  // digit, which then replaces it.
   BarcodeStyle ean13;
   ean13.type = "bcCodeEAN13";
   EXPECT_THAT([&] { BarcodeText("BarCode1", "4006381333932", ean13); },
-              ::testing::ThrowsMessage<BarcodeError>(
-                  StartsWith("El código de barras \"BarCode1\" no puede codificar \"4006381333932\" como EAN-13: ")));
+              ::testing::ThrowsMessage<BarcodeError>(::testing::StrEq(
+                  "El código de barras \"BarCode1\" no puede codificar \"4006381333932\" como EAN-13: el dígito de "
+                  "control es 2 y debería ser 1")));
   EXPECT_EQ(BarcodeText("BarCode1", "400638133393", ean13), "4006381333931");
+  ean13.calc_checksum = true;
+  EXPECT_EQ(BarcodeText("BarCode1", "4006381333932", ean13), "4006381333931");
+  EXPECT_EQ(BarcodeText("BarCode1", "4006381333931", ean13), "4006381333931");
 }
 
-TEST_F(BarcodeExportTest, ExportOfAnUnencodableCodeFailsAndLeavesNoFile) {
+// A code that cannot be drawn does not stop the document: its box shows
+// the value, a warning names it, and the other codes print.
+TEST_F(BarcodeExportTest, UndrawableCodesPrintTheirValueInAnEmptyBox) {
+  const Case undrawable[] = {
+      {"bcCodeEAN13", "4006381333932", ""},  // wrong check digit, not asked to compute it
+      {"bcCodeEAN13", "ABC", ""},
+      {"bcCodeRoyalMail", "1234", ""},
+  };
   Document document;
-  document.pages.push_back(CodePage({"bcCodeEAN13", "ABC", ""}));
+  for (const Case& c : undrawable) document.pages.push_back(CodePage(c));
+  document.pages.push_back(CodePage({"bcCode128", "ALB-1", "CODE-128:ALB-1"}));
   PdfOptions pdf;
   pdf.file_name = (dir_ / "bad.pdf").string();
-  EXPECT_THAT([&] { MakePdfExporter(pdf)->Export(document); },
-              ::testing::ThrowsMessage<BarcodeError>(HasSubstr("\"Code_bcCodeEAN13\" no puede codificar \"ABC\"")));
-  EXPECT_FALSE(fs::exists(pdf.file_name));
+  ::testing::internal::CaptureStderr();
+  MakePdfExporter(pdf)->Export(document);
+  const std::string warnings = ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(warnings,
+            "aviso: El código de barras \"Code_bcCodeEAN13\" no puede codificar \"4006381333932\" como EAN-13: el "
+            "dígito de control es 2 y debería ser 1\n"
+            "aviso: El código de barras \"Code_bcCodeEAN13\" no puede codificar \"ABC\" como EAN-13: solo admite "
+            "dígitos\n"
+            "aviso: El código de barras \"Code_bcCodeRoyalMail\" es de un tipo que no se puede dibujar: "
+            "\"bcCodeRoyalMail\"\n");
+  for (int page = 1; page <= 3; ++page) {
+    SCOPED_TRACE(page);
+    EXPECT_EQ(CommandOutput("pdftotext -f " + std::to_string(page) + " -l " + std::to_string(page) + " '" +
+                            pdf.file_name + "' - | tr -d '\\f' | sed '/^$/d'"),
+              std::string(undrawable[page - 1].data) + "\n");
+  }
+  CommandOutput("pdftoppm -r 300 -f 4 -l 4 -png '" + pdf.file_name + "' '" + (dir_ / "good").string() + "'");
+  EXPECT_EQ(Decode(dir_ / "good-4.png"), "CODE-128:ALB-1\n");
+}
+
+// EAN and UPC digits stand under the halves of the bars as printed codes
+// show them, the first (and UPC-A's last) outside the bars.
+TEST_F(BarcodeExportTest, EanAndUpcDigitsStandUnderTheirHalves) {
+  const std::pair<Case, const char*> cases[] = {
+      {{"bcCodeEAN13", "400638133393", "EAN-13:4006381333931"}, "4 006381 333931"},
+      {{"bcCodeEAN8", "9638507", "EAN-8:96385074"}, "9638 5074"},
+      {{"bcCodeUPC_A", "03600029145", "EAN-13:0036000291452"}, "0 36000 29145 2"},
+  };
+  Document document;
+  for (const auto& [c, digits] : cases) document.pages.push_back(CodePage(c));
+  PdfOptions pdf;
+  pdf.file_name = (dir_ / "digits.pdf").string();
+  MakePdfExporter(pdf)->Export(document);
+  CommandOutput("pdftoppm -r 300 -png '" + pdf.file_name + "' '" + (dir_ / "page").string() + "'");
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    const auto& [c, digits] = cases[i];
+    SCOPED_TRACE(c.bar_type);
+    const std::string page = std::to_string(i + 1);
+    EXPECT_EQ(CommandOutput("pdftotext -layout -f " + page + " -l " + page + " '" + pdf.file_name +
+                            "' - | tr -s ' \\f' ' ' | sed 's/^ //; s/ $//; /^$/d'"),
+              std::string(digits) + "\n");
+    char png[32];
+    std::snprintf(png, sizeof png, "page-%zu.png", i + 1);
+    EXPECT_EQ(Decode(dir_ / png), std::string(c.decoded) + "\n");
+  }
 }
 
 }  // namespace

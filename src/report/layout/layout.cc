@@ -85,7 +85,6 @@ PageTree BuildTree(const ReportModel& model, const Page& page) {
   tree.page_views = std::make_unique<Band>();
   tree.page_views->kind = BandKind::kOverlay;
   tree.page_views->name = page.name;
-  tree.page_views->views = page.views;
   CollectVerticalBands(page, tree);
   return tree;
 }

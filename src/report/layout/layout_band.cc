@@ -206,8 +206,9 @@ PlacedBand Engine::BuildBand(const Band& band) {
   }
   const Band* saved_building = building_;
   building_ = &band;
+  const std::vector<View>& views = tree_ ? tree_->Views(band) : band.views;
   std::vector<Entry> entries;
-  entries.reserve(band.views.size());
+  entries.reserve(views.size());
   auto add = [&](const View& view, double dx) {
     if (Scripted()) script_->Fire(view, ScriptEvent::kBeforePrint);
     if (!view.visible || !view.printable) return;
@@ -223,12 +224,12 @@ PlacedBand Engine::BuildBand(const Band& band) {
     entries.push_back(std::move(e));
   };
   if (!BuildVerticalCells(band, add)) {
-    for (const View& view : band.views) add(view, 0);
+    for (const View& view : views) add(view, 0);
   }
   ShiftBelowGrown(entries);
   PlacedBand out = Assemble(band, entries);
   if (Scripted()) {
-    for (const View& view : band.views) script_->Fire(view, ScriptEvent::kAfterPrint);
+    for (const View& view : views) script_->Fire(view, ScriptEvent::kAfterPrint);
   }
   building_ = saved_building;
   return out;

@@ -104,6 +104,28 @@ TEST_F(LayoutChartTest, EachSeriesKindReadsItsLookAndItsPointsFromTheDataset) {
   }
 }
 
+// Older designers keep where each series takes its values from in the
+// chart's stored data, after the chart's own stream, instead of as series
+// items; items in the template win over it.
+TEST_F(LayoutChartTest, SeriesSourcesStoredAfterTheChartFeedItsSeries) {
+  ObjectStreamWriter w;
+  w.Begin("TChart", "Chart").Bool("View3D", false).Begin("TBarSeries", "Series1").End().End();
+  const std::string prop_data = w.PropData({{{"DataType", "dtDBData"},
+                                             {"DataSet", "Ventas"},
+                                             {"XSource", "Ventas.\"MES\""},
+                                             {"YSource", "Ventas.\"IMPORTE\""}}});
+  const ChartItem& stored = Chart(ChartXml(prop_data, ""));
+  EXPECT_TRUE(stored.style.not_drawn.empty());
+  ASSERT_EQ(stored.series.size(), 1u);
+  EXPECT_THAT(Points(stored.series[0]), ElementsAre(Pair("Ene", 120.5), Pair("Feb", 80), Pair("Abr", 200)));
+
+  const std::string fixed =
+      "<TfrxSeriesItem DataType=\"dtFixedData\" XSource=\"a;b\" YSource=\"1;2\"/>";
+  const ChartItem& items_first = Chart(ChartXml(prop_data, fixed));
+  ASSERT_EQ(items_first.series.size(), 1u);
+  EXPECT_THAT(Points(items_first.series[0]), ElementsAre(Pair("a", 1), Pair("b", 2)));
+}
+
 // The value axis runs over whole steps of 1, 2 or 5 times a power of ten;
 // bars stand on 0, lines only span their values (80 to 200 in steps of 50).
 TEST_F(LayoutChartTest, TheValueAxisSpansThePointsInRoundSteps) {

@@ -89,7 +89,7 @@ void Engine::RegisterAggregates() {
   for (const PageTree& tree : trees_) {
     const Band* main_band = tree.roots.empty() ? nullptr : tree.roots.front()->band;
     auto register_band = [&](const Band& band) {
-      for (const View& view : band.views) {
+      for (const View& view : tree.Views(band)) {
         if (view.kind != ViewKind::kMemo && view.kind != ViewKind::kSysMemo) continue;
         if (!view.allow_expressions || view.text.find(view.expression_open) == std::string::npos) continue;
         const TextTemplate* compiled = nullptr;

@@ -89,8 +89,14 @@ struct PageTree {
   std::map<std::string, const Band*> children;  // child bands by platform::FoldCase(name)
   // The objects placed directly on the page, as one band printed on every
   // page when the page is finished (so page totals and numbers are known).
+  // The band holds no views of its own: its views are the page's, the ones
+  // the script changes and fires its events on.
   std::unique_ptr<Band> page_views;
   VerticalBands vertical;
+
+  const std::vector<View>& Views(const Band& band) const {
+    return &band == page_views.get() ? page->views : band.views;
+  }
 };
 
 // Compiled expressions, shared by both passes so that aggregate references

@@ -201,7 +201,7 @@ void Engine::FinishPage(bool last) {
     Put(std::move(*page_footer), top);
     column_ = saved_column;
   }
-  if (!tree_->page_views->views.empty()) {
+  if (!tree_->page->views.empty()) {
     PlacedBand band = BuildBand(*tree_->page_views);
     for (Item& item : band.items) ShiftItem(item, left, page.top_margin * kPixelsPerMm);
     for (Item& item : band.items) CurrentPage().items.push_back(std::move(item));

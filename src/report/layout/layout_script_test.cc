@@ -213,5 +213,49 @@ TEST_F(LayoutScriptTest, ScriptsThatDoNotEndFailWithAClearMessage) {
   }
 }
 
+// Objects placed on the page itself, outside any band (an overlay QR code,
+// a stamp), print as the script left them and fire their own events.
+TEST_F(LayoutScriptTest, ObjectsOnThePageItselfPrintAsTheScriptLeftThem) {
+  struct Case {
+    const char* what;
+    std::string script;
+    std::string extra;
+    std::vector<std::string> texts;
+  };
+  const Case cases[] = {
+      {"text set in the main block", "begin\n  PageMemo.Text := 'Pago ' + IntToStr(6 * 7);\nend.", "",
+       {"1", "x", "2", "x", "3", "x", "end", "Pago 42"}},
+      {"hidden in the main block", "begin\n  PageMemo.Visible := False;\nend.", "",
+       {"1", "x", "2", "x", "3", "x", "end"}},
+      {"its own event",
+       "procedure PageMemoOnBeforePrint(Sender: TfrxComponent);\nbegin\n  PageMemo.Text := 'evento';\nend;\n"
+       "begin end.",
+       "OnBeforePrint=\"PageMemoOnBeforePrint\"", {"1", "x", "2", "x", "3", "x", "end", "evento"}},
+  };
+  const auto with_page_objects = [](const std::string& script, const std::string& extra) {
+    std::string xml = Template(script);
+    const std::string page_objects =
+        "<TfrxMemoView Name=\"PageMemo\" Left=\"200\" Top=\"300\" Width=\"100\" Height=\"20\" GapX=\"0\" "
+        "GapY=\"0\" Text=\"diseño\" " + extra + "/>"
+        "<TfrxBarcode2DView Name=\"PageCode\" Left=\"300\" Top=\"300\" Width=\"84\" Height=\"84\" "
+        "BarType=\"bcCodeQR\" BarProperties.Encoding=\"qrUTF8BOM\" Text=\"12345678\"/>";
+    xml.insert(xml.find("<TfrxMasterData "), page_objects);
+    return xml;
+  };
+  const auto code_of = [](const Document& document) {
+    for (const Item& item : document.pages.at(0).items) {
+      if (const auto* code = std::get_if<BarcodeItem>(&item.content)) return code->data;
+    }
+    return std::string("(none)");
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_THAT(Texts(with_page_objects(c.script, c.extra)), ElementsAreArray(c.texts));
+  }
+  EXPECT_EQ(code_of(Lay(with_page_objects("begin\n  PageCode.Text := 'Pago|' + 'Año';\nend.", ""))),
+            "Pago|Año");
+  EXPECT_EQ(code_of(Lay(with_page_objects("begin end.", ""))), "12345678");
+}
+
 }  // namespace
 }  // namespace report

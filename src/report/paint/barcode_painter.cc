@@ -7,6 +7,8 @@
 #include <cstring>
 #include <memory>
 #include <numbers>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/text_case.h"
@@ -118,14 +120,30 @@ void Check(const std::string& object, const std::string& data, const Symbology& 
   }
 }
 
-// Code points above 0xFF.
-bool BeyondLatin1(const std::string& utf8) {
-  for (size_t i = 0; i < utf8.size(); ++i) {
-    const unsigned char c = static_cast<unsigned char>(utf8[i]);
-    if (c >= 0xC4 && c < 0xF8) return true;  // lead bytes of U+0100 and above
-  }
-  return false;
+// The check digit of an EAN or UPC number given without it: weights 3 and 1
+// from the right, what makes the sum a multiple of 10.
+char CheckDigit(std::string_view digits) {
+  int sum = 0;
+  bool three = true;
+  for (auto it = digits.rbegin(); it != digits.rend(); ++it, three = !three) sum += (*it - '0') * (three ? 3 : 1);
+  return static_cast<char>('0' + (10 - sum % 10) % 10);
 }
+
+// The length of an EAN or UPC number with its check digit; 0 for other codes
+// (UPC-E's check digit is zint's to verify).
+size_t LengthWithCheckDigit(const Symbology& s) {
+  switch (s.data) {
+    case Data::kEan8: return 8;
+    case Data::kEan13: return 13;
+    case Data::kUpcA: return 12;
+    default: return 0;
+  }
+}
+
+bool Ascii(const std::string& s) {
+  return std::all_of(s.begin(), s.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
 
 struct ZintDeleter {
   void operator()(zint_symbol* s) const { ZBarcode_Delete(s); }
@@ -143,10 +161,25 @@ ZintPtr Encode(const std::string& object, const std::string& data, const Barcode
   z->show_hrt = 0;
   z->input_mode = UNICODE_MODE;
   std::string input = data;
+  // A number given with a wrong check digit: the template that asks for
+  // the check digit gets the right one; else the code cannot be printed,
+  // since readers refuse it.
+  if (const size_t full = LengthWithCheckDigit(s); full && data.size() == full) {
+    const char expected = CheckDigit(std::string_view(data).substr(0, full - 1));
+    if (data.back() != expected) {
+      if (!style.calc_checksum) {
+        Fail(object, data, s.name,
+             std::string("el dígito de control es ") + data.back() + " y debería ser " + expected);
+      }
+      input = data.substr(0, full - 1);
+    }
+  }
   if (s.two_d) {
-    // Text beyond Latin-1 goes as UTF-8 and says so (ECI 26); without it
-    // zint would pick Shift JIS for some of it.
-    if (BeyondLatin1(data)) z->eci = 26;
+    // Text beyond ASCII goes as UTF-8 and says so (ECI 26), whichever
+    // encoding the template names: as Latin-1 without it readers take it
+    // for another code page, and a byte-order mark before text that zint
+    // splits into segments is misread by readers.
+    if (!Ascii(data)) z->eci = 26;
     if (s.zint == BARCODE_QRCODE) z->option_1 = std::clamp(style.error_level, 0, 3) + 1;
     if (style.quiet_zone >= 0) {
       z->output_options |= BARCODE_NO_QUIET_ZONES;
@@ -196,8 +229,10 @@ ZintPtr Encode(const std::string& object, const std::string& data, const Barcode
   return symbol;
 }
 
-void ShowText(cairo_t* cr, PangoText& text, const std::string& value, const Font& font, double centre_x,
-              double top) {
+// Shows `value` with its left edge at `x` (anchor 0), its centre (0.5) or
+// its right edge (1).
+void ShowText(cairo_t* cr, PangoText& text, const std::string& value, const Font& font, double x, double top,
+              double anchor = 0.5) {
   TextStyle style;
   style.font = font;
   style.word_wrap = false;
@@ -205,7 +240,7 @@ void ShowText(cairo_t* cr, PangoText& text, const std::string& value, const Font
   PangoLayoutPtr layout = text.Layout(value, style, 0);
   const PangoText::Extents extents = PangoText::Measure(layout.get());
   SetSourceColor(cr, font.color.none ? Color{} : font.color);
-  cairo_move_to(cr, centre_x - extents.width / 2, top);
+  cairo_move_to(cr, x - extents.width * anchor, top);
   pango_cairo_show_layout(cr, layout.get());
 }
 
@@ -254,6 +289,54 @@ std::vector<Bar> BarsOf(const zint_symbol& symbol, double ratio) {
   return bars;
 }
 
+// The human-readable digits of an EAN or UPC code as printed codes show
+// them: under each half of the bars, with the first digit (and UPC's check
+// digit) outside them. In modules from the code's left edge.
+struct DigitGroup {
+  std::string digits;
+  double x;
+  double anchor;
+};
+
+std::vector<DigitGroup> DigitGroups(const Symbology& s, const std::string& text) {
+  constexpr double kGap = 2;  // modules between an outside digit and the bars
+  if (!AllDigits(text)) return {};
+  const auto part = [&](size_t from, size_t count) { return text.substr(from, count); };
+  switch (s.data) {
+    case Data::kEan13:
+      if (text.size() != 13) return {};
+      return {{part(0, 1), -kGap, 1}, {part(1, 6), 3 + 21, 0.5}, {part(7, 6), 50 + 21, 0.5}};
+    case Data::kEan8:
+      if (text.size() != 8) return {};
+      return {{part(0, 4), 3 + 14, 0.5}, {part(4, 4), 36 + 14, 0.5}};
+    case Data::kUpcA:
+      if (text.size() != 12) return {};
+      return {{part(0, 1), -kGap, 1}, {part(1, 5), 10 + 17.5, 0.5}, {part(6, 5), 50 + 17.5, 0.5},
+              {part(11, 1), 95 + kGap, 0}};
+    case Data::kUpcE:
+      if (text.size() != 8) return {};
+      return {{part(0, 1), -kGap, 1}, {part(1, 6), 3 + 21, 0.5}, {part(7, 1), 51 + kGap, 0}};
+    default:
+      return {};
+  }
+}
+
+// A code that cannot be drawn as the template asks: its box outlined with
+// the value inside and a warning, so that the rest of the document prints.
+void PaintUndrawable(cairo_t* cr, const Box& box, const BarcodeStyle& style, const std::string& value,
+                     const std::string& why, PangoText& text) {
+  text.Note(why);
+  cairo_save(cr);
+  cairo_rectangle(cr, box.x, box.y, box.width, box.height);
+  cairo_clip_preserve(cr);
+  SetSourceColor(cr, Color{});
+  cairo_set_line_width(cr, 1);
+  cairo_stroke(cr);
+  const double line = FontPixels(style.font.size > 0 ? style.font.size : 10) * 1.2;
+  ShowText(cr, text, value, style.font, box.x + box.width / 2, box.y + std::max(0.0, (box.height - line) / 2));
+  cairo_restore(cr);
+}
+
 }  // namespace
 
 std::string BarcodeText(const std::string& object, const std::string& data, const BarcodeStyle& style) {
@@ -266,8 +349,16 @@ void PaintBarcode(cairo_t* cr, const Item& item, const BarcodeItem& barcode, Pan
   const Box& box = item.box;
   const BarcodeStyle& style = barcode.style;
   if (barcode.data.empty() || box.width <= 0 || box.height <= 0) return;
-  const Symbology& s = Find(item.name, style);
-  ZintPtr symbol = Encode(item.name, barcode.data, style, s);
+  const Symbology* found = nullptr;
+  ZintPtr symbol;
+  try {
+    found = &Find(item.name, style);
+    symbol = Encode(item.name, barcode.data, style, *found);
+  } catch (const BarcodeError& error) {
+    PaintUndrawable(cr, box, style, barcode.data, error.what(), text);
+    return;
+  }
+  const Symbology& s = *found;
   const zint_vector* vector = symbol->vector;
 
   // Into the code's own frame: origin at the box's top left corner in
@@ -352,7 +443,9 @@ void PaintBarcode(cairo_t* cr, const Item& item, const BarcodeItem& barcode, Pan
   if (show_text) {
     cairo_set_antialias(cr, CAIRO_ANTIALIAS_DEFAULT);
     const std::string shown = symbol->text[0] ? reinterpret_cast<const char*>(symbol->text) : barcode.data;
-    ShowText(cr, text, shown, style.font, x0 + code_width / 2, bars_height);
+    const std::vector<DigitGroup> groups = DigitGroups(s, shown);
+    if (groups.empty()) ShowText(cr, text, shown, style.font, x0 + code_width / 2, bars_height);
+    for (const DigitGroup& g : groups) ShowText(cr, text, g.digits, style.font, x0 + g.x * module, bars_height, g.anchor);
   }
   cairo_restore(cr);
 }

@@ -31,6 +31,18 @@ class StreamReader {
 
   bool AtEnd() const { return pos_ >= bytes_.size(); }
 
+  std::vector<StreamProperty> DefinedProperties() {
+    std::vector<StreamProperty> out;
+    while (!AtEnd()) {
+      std::string name = ShortString();
+      if (name.empty()) break;
+      out.push_back(StreamProperty{std::move(name), Value(0)});
+    }
+    return out;
+  }
+
+  StreamValue Single() { return Value(0); }
+
  private:
   [[noreturn]] void Fail(const std::string& what) const {
     throw ObjectStreamError("datos de objeto no válidos en la posición " + std::to_string(pos_) + ": " + what);
@@ -255,6 +267,14 @@ const StreamValue* StreamObject::Find(std::string_view name) const {
     if (p.name == name) return &p.value;
   }
   return nullptr;
+}
+
+std::vector<StreamProperty> ReadDefinedProperties(std::string_view bytes) {
+  return StreamReader(bytes).DefinedProperties();
+}
+
+StreamValue ReadStreamValue(std::string_view bytes) {
+  return StreamReader(bytes).Single();
 }
 
 StreamObject ReadObjectStream(std::string_view bytes) {

@@ -62,4 +62,14 @@ struct StreamObject {
 // blob, is skipped). Throws ObjectStreamError.
 StreamObject ReadObjectStream(std::string_view bytes);
 
+// Reads the data a component keeps beside its published properties, as a
+// template's PropData holds it: length-prefixed names, each with one value
+// (a chart's "Chart" object stream as binary, then its "SeriesData"), up to
+// an empty name or the end. Throws ObjectStreamError.
+std::vector<StreamProperty> ReadDefinedProperties(std::string_view bytes);
+
+// Reads one value written alone, its type byte first. Throws
+// ObjectStreamError.
+StreamValue ReadStreamValue(std::string_view bytes);
+
 }  // namespace report::reader

@@ -1,6 +1,10 @@
 #include "report/template/template_chart.h"
 
 #include <algorithm>
+#include <charconv>
+#include <string>
+#include <string_view>
+#include <vector>
 
 #include "platform/text_case.h"
 #include "report/template/object_stream.h"
@@ -296,21 +300,110 @@ class ChartBuilder {
   }
 };
 
+// A stored value as the text a series item's attribute holds.
+bool ValueText(const StreamValue& v, std::string& out) {
+  switch (v.type) {
+    case Type::kString:
+    case Type::kIdent:
+      out = v.text;
+      return true;
+    case Type::kInteger:
+      out = std::to_string(v.integer);
+      return true;
+    case Type::kBool:
+      out = v.boolean ? "True" : "False";
+      return true;
+    case Type::kNumber: {
+      char buffer[32];
+      const auto result = std::to_chars(buffer, buffer + sizeof buffer, v.number);
+      out.assign(buffer, result.ptr);
+      return true;
+    }
+    case Type::kNull:
+      out.clear();
+      return true;
+    default:
+      return false;
+  }
+}
+
+// The series' sources stored as SeriesData: a collection of property
+// lists, or a list of lists of names and values, possibly kept as binary.
+// False when it is of no such shape.
+bool ReadStoredSeries(const StreamValue& data, StoredSeries& out, int depth = 0) {
+  out.clear();
+  if (data.type == Type::kBinary && depth == 0) {
+    try {
+      return ReadStoredSeries(ReadStreamValue(data.text), out, depth + 1);
+    } catch (const ObjectStreamError&) {
+      return false;
+    }
+  }
+  if (data.type == Type::kCollection) {
+    for (const std::vector<StreamProperty>& item : data.items) {
+      auto& series = out.emplace_back();
+      for (const StreamProperty& p : item) {
+        std::string text;
+        if (!ValueText(p.value, text)) return false;
+        series.emplace_back(p.name, std::move(text));
+      }
+    }
+    return true;
+  }
+  if (data.type == Type::kList) {
+    for (const StreamValue& item : data.list) {
+      if (item.type != Type::kList || item.list.size() % 2 != 0) return false;
+      auto& series = out.emplace_back();
+      for (size_t i = 0; i < item.list.size(); i += 2) {
+        const StreamValue& name = item.list[i];
+        std::string text;
+        if ((name.type != Type::kString && name.type != Type::kIdent) || name.text.empty() ||
+            !ValueText(item.list[i + 1], text)) {
+          return false;
+        }
+        series.emplace_back(name.text, std::move(text));
+      }
+    }
+    return true;
+  }
+  return false;
+}
+
 }  // namespace
 
-ChartStyle ReadChart(const Element& e) {
+ChartStyle ReadChart(const Element& e, StoredSeries& stored_series) {
+  stored_series.clear();
   const std::string* hex = e.Get("PropData");
   if (!hex || hex->empty()) return ChartBuilder().Build(StreamObject{});
   const std::string bytes = HexDecode(e, "PropData", *hex);
+  // The chart's own stream under "Chart", the series' sources under
+  // "SeriesData" after it. Data of another shape is read as the chart's
+  // stream alone.
+  std::vector<StreamProperty> parts;
+  try {
+    if (!bytes.starts_with("TPF0")) parts = ReadDefinedProperties(bytes);
+  } catch (const ObjectStreamError&) {
+    parts.clear();
+  }
+  std::string_view chart_bytes = bytes;
+  const StreamValue* series_data = nullptr;
+  for (const StreamProperty& part : parts) {
+    if (part.name == "Chart" && part.value.type == Type::kBinary) chart_bytes = part.value.text;
+    if (part.name == "SeriesData") series_data = &part.value;
+  }
   StreamObject root;
   try {
-    root = ReadObjectStream(bytes);
+    root = ReadObjectStream(chart_bytes);
   } catch (const ObjectStreamError& error) {
     e.Bad("PropData", *hex, error.what());
   }
   ChartBuilder builder;
   ChartStyle chart = builder.Build(root);
   builder.Finish(chart);
+  if (series_data && !ReadStoredSeries(*series_data, stored_series)) {
+    stored_series.clear();
+    chart.not_drawn.push_back("SeriesData");
+  }
   return chart;
 }
 

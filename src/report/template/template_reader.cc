@@ -317,7 +317,8 @@ class Reader {
     if (view.kind == ViewKind::kBarcode || view.kind == ViewKind::kBarcode2D) ReadBarcode(e, view);
     if (view.kind == ViewKind::kCheckBox) ReadCheckBox(e, view);
     if (view.kind == ViewKind::kGradient) ReadGradient(e, view);
-    if (view.kind == ViewKind::kChart) view.chart = reader::ReadChart(e);
+    reader::StoredSeries stored_series;
+    if (view.kind == ViewKind::kChart) view.chart = reader::ReadChart(e, stored_series);
     view.subreport_page = e.Text("Page");
     view.print_on_parent = e.Bool("PrintOnParent", false);
     view.attributes = std::move(e.attributes());
@@ -333,6 +334,7 @@ class Reader {
         if (child.class_name == "TfrxTableRow") view.height += std::max(0.0, child.height);
       }
     }
+    if (view.kind == ViewKind::kChart) AddStoredSeries(view, stored_series);
     if (view.kind == ViewKind::kCross) ReadCrossMemos(e, view, dot_matrix, depth + 1);
     return view;
   }
@@ -371,6 +373,20 @@ class Reader {
 
   // Objects inside an object (a table's columns, rows and their cells, a
   // chart's series) take its font as their parent font.
+  // A chart without series items takes them from its stored data.
+  static void AddStoredSeries(View& view, const reader::StoredSeries& stored_series) {
+    for (const View& child : view.children) {
+      if (child.class_name == "TfrxSeriesItem") return;
+    }
+    for (const auto& attributes : stored_series) {
+      View item;
+      item.kind = ViewKind::kOther;
+      item.class_name = "TfrxSeriesItem";
+      item.attributes = attributes;
+      view.children.push_back(std::move(item));
+    }
+  }
+
   void ReadChildViews(pugi::xml_node node, View& view, bool dot_matrix, int depth) {
     for (pugi::xml_node child : node.children()) {
       if (child.type() == pugi::node_element && StartsWith(child.name(), "Tfrx")) {

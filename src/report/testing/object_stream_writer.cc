@@ -94,13 +94,33 @@ ObjectStreamWriter& ObjectStreamWriter::Set(const std::string& property, std::in
   return *this;
 }
 
-std::string ObjectStreamWriter::PropData() const {
+std::string ObjectStreamWriter::PropData() const { return PropData(StoredSeries{}); }
+
+std::string ObjectStreamWriter::PropData(const StoredSeries& series_data) const {
+  const auto name = [](std::string& out, const std::string& text) {
+    out += static_cast<char>(text.size());
+    out += text;
+  };
   std::string blob;
-  blob += static_cast<char>(5);
-  blob += "Chart";
+  name(blob, "Chart");
   blob += static_cast<char>(10);
   Le(blob, bytes_.size(), 4);
   blob += bytes_;
+  if (!series_data.empty()) {
+    name(blob, "SeriesData");
+    blob += static_cast<char>(14);  // a collection
+    for (const auto& item : series_data) {
+      blob += static_cast<char>(1);  // each item a list of properties
+      for (const auto& [property, value] : item) {
+        name(blob, property);
+        blob += static_cast<char>(20);
+        Le(blob, value.size(), 4);
+        blob += value;
+      }
+      blob += '\0';
+    }
+    blob += '\0';
+  }
   blob += '\0';
   static const char kDigits[] = "0123456789ABCDEF";
   std::string hex;

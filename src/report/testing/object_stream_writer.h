@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <initializer_list>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace report {
@@ -34,6 +35,11 @@ class ObjectStreamWriter {
   // The PropData attribute value: the bytes under a "Chart" binary
   // property, as upper-case hex digits.
   std::string PropData() const;
+  // The same, with the series' data sources stored after the chart as its
+  // "SeriesData", as older designers keep them: a collection with one item
+  // of text properties (XSource, YSource...) per series.
+  using StoredSeries = std::vector<std::vector<std::pair<std::string, std::string>>>;
+  std::string PropData(const StoredSeries& series_data) const;
 
  private:
   void Name(const std::string& name);
