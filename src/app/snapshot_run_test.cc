@@ -1,9 +1,11 @@
 // A whole run whose document reads one snapshot of the database: a line that
-// another connection commits while the run is between its layout passes
-// does not reach the document. The run is paced through its statement
-// trace, a named pipe: each statement's record waits for this test to read
-// it, so the insert happens after the first pass has sent its statements and
-// before the second pass can send its own, whatever the timing.
+// another connection commits while the run is laying the document out does
+// not reach it. The run's statement trace is a named pipe, and each record
+// is written by an open of its own, which waits while this test is not
+// reading: the insert follows the first pass's lines statement and holds the
+// run back at its next record. (A record written while the test still has
+// the pipe open passes at once, so which statement the insert precedes is
+// not exact; the in-process test of the document routine orders it exactly.)
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -102,14 +104,20 @@ TEST(SnapshotRunTest, ALineCommittedBetweenThePassesDoesNotReachTheDocument) {
       if (ended) break;
       continue;
     }
-    const std::string sql = record.substr(0, record.find('\0'));
-    statements.push_back(sql);
-    if (sql == kLines && ++lines_sent == 1) {
-      // The first pass has sent its statements; the second pass's wait for
-      // this test to read its first record.
-      db.Execute("INSERT INTO SNAP_LINEAS VALUES (80, 4, 10)");
-      db.Disconnect();
-      inserted = true;
+    // Each statement is two texts, each followed by a NUL byte; several may
+    // have come in one open.
+    for (size_t start = 0; start < record.size();) {
+      const size_t end = record.find('\0', start);
+      if (end == std::string::npos) break;
+      statements.push_back(record.substr(start, end - start));
+      start = record.find('\0', end + 1);
+      if (start == std::string::npos) break;
+      ++start;
+      if (statements.back() == kLines && ++lines_sent == 1) {
+        db.Execute("INSERT INTO SNAP_LINEAS VALUES (80, 4, 10)");
+        db.Disconnect();
+        inserted = true;
+      }
     }
   }
   waiter.join();

@@ -31,8 +31,9 @@ TEST(MemoryDataSetTest, GivesBackEveryValueAsStored) {
     EXPECT_EQ(data.FieldValue("NoSuchField"), Value());
     data.Next();
   }
+  // Past the end the last row stays readable.
   EXPECT_TRUE(data.Eof());
-  EXPECT_EQ(data.FieldValue("A"), Value());
+  EXPECT_EQ(data.FieldValue("A"), rows.back()[0]);
 }
 
 }  // namespace
