@@ -85,9 +85,7 @@ class PrintRunTest : public ::testing::Test {
   static void TearDownTestSuite() { delete database_; }
 
   void SetUp() override {
-    installation_ = std::make_unique<Installation>(TestDir());
-    installation_->WriteIni("[GENERAL]\r\ndbhost=\r\ndbname=" + database_->path() +
-                            "\r\ndbuser=SYSDBA\r\noutdir=" + out() + "\r\n");
+    installation_ = app::testing::InstallWithDatabase(TestDir(), database_->path(), out());
   }
 
   std::string out() const { return TestDir() + "/out/"; }

@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -66,14 +67,13 @@ TEST(SnapshotRunTest, ALineCommittedBetweenThePassesDoesNotReachTheDocument) {
   db.Disconnect();
 
   const std::string dir = TestDir();
-  Installation installation(dir);
   const std::string out = dir + "/out/";
-  installation.WriteIni("[GENERAL]\r\ndbhost=\r\ndbname=" + db.path() + "\r\ndbuser=SYSDBA\r\noutdir=" + out + "\r\n");
+  const std::unique_ptr<Installation> installation = app::testing::InstallWithDatabase(dir, db.path(), out);
   const std::string trace = dir + "/trace";
   ASSERT_EQ(::mkfifo(trace.c_str(), 0600), 0);
 
   const pid_t pid = app::testing::Start(
-      installation.exe(),
+      installation->exe(),
       {"-tipodoc", "ctAlbaranVenta", "-empresa", "1", "-usuario", "ana", "-delegacion", "01", "-tipofacturacion",
        "TF", "-albaran", "80", "-formulario", "F8"},
       dir + "/so", dir + "/se", {{"PELPRINT_STATEMENT_TRACE", trace}, {"CUPS_SERVER", "/nonexistent/x.sock"}});

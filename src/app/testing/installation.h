@@ -19,6 +19,7 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -142,6 +143,16 @@ inline std::string TestDir(const std::string& suffix = "") {
   return (fs::temp_directory_path() / ("pelprint_run_test_" + std::to_string(::getpid()) + "_" +
                                        ::testing::UnitTest::GetInstance()->current_test_info()->name() + suffix))
       .string();
+}
+
+// An installed copy of the program in `dir` whose INI file names the
+// embedded database file `database` and the output folder `outdir`.
+inline std::unique_ptr<Installation> InstallWithDatabase(const std::string& dir, const std::string& database,
+                                                         const std::string& outdir) {
+  auto installation = std::make_unique<Installation>(dir);
+  installation->WriteIni("[GENERAL]\r\ndbhost=\r\ndbname=" + database + "\r\ndbuser=SYSDBA\r\noutdir=" + outdir +
+                         "\r\n");
+  return installation;
 }
 
 }  // namespace app::testing
