@@ -14,21 +14,12 @@
 #include "documents/document_output.h"
 #include "documents/documents_fixture.h"
 #include "platform/regional.h"
+#include "platform/testing/pdf_text.h"
 #include "report/export_filters.h"
 
 namespace documents::testing {
 
-// The text of a PDF as pdftotext reads it.
-inline std::string PdfText(const std::string& path) {
-  std::string text;
-  if (FILE* pipe = ::popen(("pdftotext -q '" + path + "' - 2>/dev/null").c_str(), "r")) {
-    char buffer[4096];
-    size_t n = 0;
-    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) text.append(buffer, n);
-    ::pclose(pipe);
-  }
-  return text;
-}
+using platform::testing::PdfText;
 
 // One dataset of the metadata: its sub-key name, statement and master.
 struct MetadataEntry {
