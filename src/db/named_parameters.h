@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -15,6 +16,20 @@ struct NamedParameters {
   // Each name once, in order of first occurrence, spelled as first written.
   std::vector<std::string> names;
 };
+
+// The kinds of text a statement is made of, as the server reads it.
+enum class SqlPart {
+  kCode,
+  kLiteral,     // '...', with '' for an apostrophe inside
+  kQLiteral,    // q'<d>...<d>' (Q'{...}', q'#...#'): nothing inside escapes its end
+  kQuotedName,  // "...", with "" for a double quote inside
+  kComment,     // -- to the end of the line (its line feed included), /* ... */
+};
+
+// Calls `part` for consecutive pieces of `sql` that cover all of it, in
+// order, each with its kind; code between the others comes in pieces of any
+// length. A literal, name or comment left open runs to the end.
+void SplitSqlParts(std::string_view sql, const std::function<void(SqlPart, std::string_view)>& part);
 
 // Finds the :name parameters of a statement. A name starts with a letter
 // (ASCII or not) or "_" and goes on with letters, digits, "_" and "$"; names

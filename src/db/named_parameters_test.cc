@@ -29,6 +29,7 @@ TEST(NamedParametersTest, FindsParametersOutsideLiteralsAndComments) {
       {"WHERE A = 'x:y' AND B = :b", "WHERE A = 'x:y' AND B = ?", {"B"}, {"b"}},
       {"WHERE A = 'it''s :no' AND B = :b", "WHERE A = 'it''s :no' AND B = ?", {"B"}, {"b"}},
       {"WHERE A = q'{x ':no' y}' AND B = :b", "WHERE A = q'{x ':no' y}' AND B = ?", {"B"}, {"b"}},
+      {"WHERE A = :q'x'", "WHERE A = ?'x'", {"Q"}, {"q"}},
       {"SELECT \"A:B\" FROM T WHERE C = :c", "SELECT \"A:B\" FROM T WHERE C = ?", {"C"}, {"c"}},
       {"SELECT 1 -- :no\nFROM T WHERE A = :a", "SELECT 1 -- :no\nFROM T WHERE A = ?", {"A"}, {"a"}},
       {"SELECT /* :no */ 1 FROM T WHERE A = :a",

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "db/named_parameters.h"
 #include "documents/sql_text.h"
 
 namespace documents {
@@ -62,43 +63,22 @@ bool IsAcceptedList(const std::string& list) {
   }
 }
 
-// Where a byte of a statement stands. Literals hold '' for an apostrophe and
-// quoted names "" for a double quote; q'<d>...<d>' texts (Q'{...}', q'#...#')
-// end at their closing delimiter and an apostrophe, and nothing inside them
-// escapes it; block comments do not nest; a line comment ends at the line.
-enum class Place { kCode, kLiteral, kQuotedName, kQText, kLineComment, kBlockComment };
-
-bool IsNameChar(char c) {
-  return IsDigit(c) || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_' || c == '$';
-}
-
-char QTextClosing(char opening) {
-  switch (opening) {
-    case '(': return ')';
-    case '{': return '}';
-    case '[': return ']';
-    case '<': return '>';
-    default: return opening;
-  }
-}
-
 std::string Refused(const std::string& placeholder, const std::string& where, const std::string& list) {
   return "La lista de " + placeholder + " no puede escribirse dentro de " + where + " de la sentencia: " + list;
 }
 
-std::string ListAt(Place place, const std::string& placeholder, const std::string& list) {
+std::string ListAt(db::SqlPart place, const std::string& placeholder, const std::string& list) {
   switch (place) {
-    case Place::kCode:
+    case db::SqlPart::kCode:
       CheckStatisticsList(placeholder, list);
       return list;
-    case Place::kLiteral:
+    case db::SqlPart::kLiteral:
       return SqlString(list);
-    case Place::kQuotedName:
+    case db::SqlPart::kQuotedName:
       throw StatisticsListError(Refused(placeholder, "un nombre entre comillas", list));
-    case Place::kQText:
+    case db::SqlPart::kQLiteral:
       throw StatisticsListError(Refused(placeholder, "un texto q'...'", list));
-    case Place::kLineComment:
-    case Place::kBlockComment:
+    case db::SqlPart::kComment:
       break;
   }
   throw StatisticsListError(Refused(placeholder, "un comentario", list));
@@ -122,79 +102,23 @@ void CheckStatisticsList(const std::string& placeholder, const std::string& list
 std::string FillStatisticsLists(const std::string& sql, const Replacements& lists) {
   std::string filled;
   filled.reserve(sql.size());
-  Place place = Place::kCode;
-  char q_closing = 0;
-  size_t i = 0;
-  // Copies the `n` bytes at i and moves past them.
-  auto copy = [&](size_t n) {
-    filled.append(sql, i, n);
-    i += n;
-  };
-  while (i < sql.size()) {
-    // A placeholder holds no quote, dash, slash or asterisk, so it never
-    // straddles two places.
-    const auto match = std::find_if(lists.begin(), lists.end(), [&](const auto& list) {
-      return !list.first.empty() && MatchesAtIgnoringCase(sql, i, list.first);
-    });
-    if (match != lists.end()) {
-      filled += ListAt(place, match->first, match->second);
-      i += match->first.size();
-      continue;
-    }
-    const char c = sql[i];
-    const char next = i + 1 < sql.size() ? sql[i + 1] : '\0';
-    switch (place) {
-      case Place::kCode:
-        if (c == '\'') {
-          place = Place::kLiteral;
-        } else if (c == '"') {
-          place = Place::kQuotedName;
-        } else if (c == '-' && next == '-') {
-          place = Place::kLineComment;
-          copy(2);
-          continue;
-        } else if (c == '/' && next == '*') {
-          place = Place::kBlockComment;
-          copy(2);
-          continue;
-        } else if ((c == 'q' || c == 'Q') && next == '\'' && i + 2 < sql.size() &&
-                   (i == 0 || !IsNameChar(sql[i - 1]))) {
-          place = Place::kQText;
-          q_closing = QTextClosing(sql[i + 2]);
-          copy(3);
-          continue;
-        }
-        break;
-      case Place::kLiteral:
-      case Place::kQuotedName: {
-        const char quote = place == Place::kLiteral ? '\'' : '"';
-        if (c == quote && next == quote) {
-          copy(2);
-          continue;
-        }
-        if (c == quote) place = Place::kCode;
-        break;
+  // A placeholder holds no quote, dash, slash or asterisk, so it never
+  // straddles two parts.
+  db::SplitSqlParts(sql, [&](db::SqlPart place, std::string_view part) {
+    const std::string text(part);
+    size_t i = 0;
+    while (i < text.size()) {
+      const auto match = std::find_if(lists.begin(), lists.end(), [&](const auto& list) {
+        return !list.first.empty() && MatchesAtIgnoringCase(text, i, list.first);
+      });
+      if (match != lists.end()) {
+        filled += ListAt(place, match->first, match->second);
+        i += match->first.size();
+      } else {
+        filled += text[i++];
       }
-      case Place::kQText:
-        if (c == q_closing && next == '\'') {
-          place = Place::kCode;
-          copy(2);
-          continue;
-        }
-        break;
-      case Place::kLineComment:
-        if (c == '\n' || c == '\r') place = Place::kCode;
-        break;
-      case Place::kBlockComment:
-        if (c == '*' && next == '/') {
-          place = Place::kCode;
-          copy(2);
-          continue;
-        }
-        break;
     }
-    copy(1);
-  }
+  });
   return filled;
 }
 
