@@ -12,8 +12,6 @@
 //
 //   report_pdf_bench [ROWS...]     (default: 5000 10000)
 
-#include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -27,6 +25,7 @@
 #include <tuple>
 #include <vector>
 
+#include "child_run.h"
 #include "delivery_note_data.h"
 #include "floor.h"
 #include "report/export/exporter.h"
@@ -35,6 +34,10 @@
 #include "report/report.h"
 
 namespace {
+
+using report_bench::ChildResult;
+using report_bench::InChild;
+using report_bench::Measurement;
 
 std::string ReadTemplate() {
   std::ifstream in(DELIVERY_NOTE_TEMPLATE, std::ios::binary);
@@ -48,11 +51,6 @@ report::DateTime DateOf(const report_bench::DeliveryHeader& h) {
   const sys_days date = year{h.year} / month{static_cast<unsigned>(h.month)} / day{static_cast<unsigned>(h.day)};
   return report::DateTime{static_cast<double>((date - sys_days{year{1899} / December / 30}).count())};
 }
-
-struct Measurement {
-  int pages = 0;
-  double seconds = 0;
-};
 
 Measurement RunEngine(int rows, const std::string& file) {
   const report_bench::DeliveryNote note = report_bench::MakeDeliveryNote(rows);
@@ -88,45 +86,6 @@ Measurement RunFloor(int rows, const std::string& file) {
   const int pages = report_bench::DrawDeliveryNote(note, file);
   const auto end = std::chrono::steady_clock::now();
   return {pages, std::chrono::duration<double>(end - start).count()};
-}
-
-struct ChildResult {
-  Measurement measurement;
-  double cpu_seconds = 0;  // user + system time of the whole child
-  double peak_mb = 0;
-  bool ok = false;
-};
-
-// Runs `run` in a child process; its peak resident size is its own.
-template <typename Run>
-ChildResult InChild(Run run) {
-  int fds[2];
-  if (pipe(fds) != 0) return {};
-  const pid_t pid = fork();
-  if (pid == 0) {
-    close(fds[0]);
-    Measurement m{};
-    try {
-      m = run();
-    } catch (const std::exception& e) {
-      std::fprintf(stderr, "error: %s\n", e.what());
-      _exit(1);
-    }
-    if (write(fds[1], &m, sizeof m) != sizeof m) _exit(2);
-    _exit(0);
-  }
-  close(fds[1]);
-  ChildResult result;
-  const bool read_ok = read(fds[0], &result.measurement, sizeof result.measurement) == sizeof result.measurement;
-  close(fds[0]);
-  int status = 0;
-  rusage usage{};
-  wait4(pid, &status, 0, &usage);
-  result.peak_mb = usage.ru_maxrss / 1024.0;
-  result.cpu_seconds = usage.ru_utime.tv_sec + usage.ru_utime.tv_usec / 1e6 + usage.ru_stime.tv_sec +
-                       usage.ru_stime.tv_usec / 1e6;
-  result.ok = read_ok && WIFEXITED(status) && WEXITSTATUS(status) == 0;
-  return result;
 }
 
 }  // namespace

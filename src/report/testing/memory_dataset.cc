@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <iterator>
 
 #include "platform/regional.h"
 #include "platform/text_case.h"
@@ -12,21 +13,27 @@
 namespace report {
 namespace {
 
+bool AsNumber(const Value& v, double& out) {
+  if (auto* i = std::get_if<int64_t>(&v)) out = static_cast<double>(*i);
+  else if (auto* d = std::get_if<double>(&v)) out = *d;
+  else return false;
+  if (out == 0) out = 0;  // -0 and 0 are one key
+  return true;
+}
+
+// Link values do not depend on regional formats that far.
+std::string KeyText(const Value& v) {
+  static const platform::RegionalFormats kFormats = platform::RegionalFormatsFor("es_ES");
+  return ValueToText(v, kFormats);
+}
+
 bool SameValue(const Value& a, const Value& b) {
-  auto number = [](const Value& v, double& out) {
-    if (auto* i = std::get_if<int64_t>(&v)) out = static_cast<double>(*i);
-    else if (auto* d = std::get_if<double>(&v)) out = *d;
-    else return false;
-    return true;
-  };
   double x = 0, y = 0;
-  if (number(a, x) && number(b, y)) return x == y;
+  if (AsNumber(a, x) && AsNumber(b, y)) return x == y;
   if (IsNull(a) || IsNull(b)) return IsNull(a) && IsNull(b);
   if (a.index() == b.index()) return a == b;
-  // A text key against a date or a boolean: by the text the engine prints
-  // (link values do not depend on regional formats that far).
-  static const platform::RegionalFormats kFormats = platform::RegionalFormatsFor("es_ES");
-  return ValueToText(a, kFormats) == ValueToText(b, kFormats);
+  // A text key against a date or a boolean: by the text the engine prints.
+  return KeyText(a) == KeyText(b);
 }
 
 enum CellType : char { kNull, kFalse, kTrue, kInteger, kDouble, kText, kDate };
@@ -76,6 +83,7 @@ void MemoryDataSet::AddRow(const std::vector<Value>& row) {
   }
   row_start_.push_back({static_cast<uint32_t>(chunks_.size() - 1), static_cast<uint32_t>(chunks_.back().size())});
   chunks_.back() += packed;
+  index_built_ = false;
 }
 
 Value MemoryDataSet::Cell(size_t row, int field) const {
@@ -108,10 +116,47 @@ Value MemoryDataSet::Cell(size_t row, int field) const {
 }
 
 int MemoryDataSet::FieldIndex(const std::string& name) const {
+  if (const auto found = field_index_.find(name); found != field_index_.end()) return found->second;
+  int index = -1;
   for (size_t i = 0; i < fields_.size(); ++i) {
-    if (platform::SameTextIgnoringCase(fields_[i], name)) return static_cast<int>(i);
+    if (platform::SameTextIgnoringCase(fields_[i], name)) {
+      index = static_cast<int>(i);
+      break;
+    }
   }
-  return -1;
+  field_index_.emplace(name, index);
+  return index;
+}
+
+void MemoryDataSet::BuildIndex() {
+  rows_by_text_.clear();
+  rows_by_number_.clear();
+  const int field = FieldIndex(links_.front().second);
+  for (size_t r = 0; r < row_start_.size(); ++r) {
+    const Value value = Cell(r, field);
+    rows_by_text_[KeyText(value)].push_back(r);
+    double number = 0;
+    if (AsNumber(value, number)) rows_by_number_[number].push_back(r);
+  }
+  index_built_ = true;
+}
+
+std::vector<size_t> MemoryDataSet::Candidates(const Value& master_value) {
+  if (!index_built_) BuildIndex();
+  // Equal values have equal texts, except numbers of one value written
+  // differently (an integer beyond a double's precision); those come from
+  // the numbers' own index. Both lists are in row order.
+  std::vector<size_t> rows;
+  if (const auto found = rows_by_text_.find(KeyText(master_value)); found != rows_by_text_.end()) rows = found->second;
+  double number = 0;
+  if (AsNumber(master_value, number)) {
+    if (const auto found = rows_by_number_.find(number); found != rows_by_number_.end()) {
+      std::vector<size_t> merged;
+      std::set_union(rows.begin(), rows.end(), found->second.begin(), found->second.end(), std::back_inserter(merged));
+      rows = std::move(merged);
+    }
+  }
+  return rows;
 }
 
 void MemoryDataSet::Open() {
@@ -122,21 +167,22 @@ void MemoryDataSet::Open() {
 
 void MemoryDataSet::First() {
   visible_.clear();
-  for (size_t r = 0; r < row_start_.size(); ++r) {
+  position_ = 0;
+  if (!master_ || links_.empty()) {
+    visible_.resize(row_start_.size());
+    for (size_t r = 0; r < visible_.size(); ++r) visible_[r] = r;
+    return;
+  }
+  if (master_->Eof()) return;
+  std::vector<Value> master_values;
+  for (const auto& link : links_) master_values.push_back(master_->FieldValue(link.first));
+  for (size_t r : Candidates(master_values.front())) {
     bool match = true;
-    if (master_) {
-      for (const auto& [master_field, detail_field] : links_) {
-        int i = FieldIndex(detail_field);
-        const Value mine = Cell(r, i);
-        if (master_->Eof() || !SameValue(master_->FieldValue(master_field), mine)) {
-          match = false;
-          break;
-        }
-      }
+    for (size_t k = 0; k < links_.size() && match; ++k) {
+      match = SameValue(master_values[k], Cell(r, FieldIndex(links_[k].second)));
     }
     if (match) visible_.push_back(r);
   }
-  position_ = 0;
 }
 
 Value MemoryDataSet::FieldValue(const std::string& name) const {

@@ -10,10 +10,13 @@
 // data that nests lines under a header maps to it as
 //   "Lineas": {"master": "Cabecera", "link": {"ALBARAN": "ALBARAN"}, "rows": [...]}
 // (link: master field -> detail field); the reader of that format calls
-// SetMaster with those pairs.
+// SetMaster with those pairs. The rows are indexed by their first link
+// field, so a detail of tens of thousands of rows finds its master's rows
+// without reading every row again for each master row.
 
 #include <cstdint>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -29,7 +32,11 @@ class MemoryDataSet : public DataSet {
     for (const std::vector<Value>& row : rows) AddRow(row);
   }
 
-  void SetFields(std::vector<std::string> fields) { fields_ = std::move(fields); }
+  void SetFields(std::vector<std::string> fields) {
+    fields_ = std::move(fields);
+    field_index_.clear();
+    index_built_ = false;
+  }
   // A row's values in the order of the fields; missing values are null.
   void AddRow(const std::vector<Value>& row);
   size_t RowCount() const { return row_start_.size(); }
@@ -40,6 +47,7 @@ class MemoryDataSet : public DataSet {
   void SetMaster(const DataSet* master, std::vector<std::pair<std::string, std::string>> links) {
     master_ = master;
     links_ = std::move(links);
+    index_built_ = false;
   }
 
   void Open() override;
@@ -57,6 +65,11 @@ class MemoryDataSet : public DataSet {
   int FieldIndex(const std::string& name) const;
   // Value `field` of row `row`; null past the row's end.
   Value Cell(size_t row, int field) const;
+  // The rows that may match the master's current row, in their order: those
+  // whose first link field has the master value's text, or (for a number)
+  // its value. First() checks every link of each.
+  std::vector<size_t> Candidates(const Value& master_value);
+  void BuildIndex();
 
   std::vector<std::string> fields_;
   // The rows packed one after another in chunks, each cell a type byte and
@@ -70,6 +83,13 @@ class MemoryDataSet : public DataSet {
   std::vector<RowStart> row_start_;
   const DataSet* master_ = nullptr;
   std::vector<std::pair<std::string, std::string>> links_;
+  // The first link field's rows by the text of their value, and the rows
+  // holding a number by its value (numbers compare by value).
+  std::unordered_map<std::string, std::vector<size_t>> rows_by_text_;
+  std::unordered_map<double, std::vector<size_t>> rows_by_number_;
+  bool index_built_ = false;
+  // Field indices by the name asked for (names compare ignoring case).
+  mutable std::unordered_map<std::string, int> field_index_;
   std::vector<size_t> visible_;  // indices of the rows the master lets through
   size_t position_ = 0;
   bool open_ = false;
