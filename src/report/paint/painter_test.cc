@@ -339,6 +339,24 @@ TEST(PagePainterTest, BytesThatAreNoImageDrawNothing) {
   }
 }
 
+// A 9 x 1 1-bit BMP whose header claims three colours, one more than its
+// depth can index: the two it can reach are read, the third is not written
+// past the palette.
+TEST(PagePainterTest, BitmapsClaimingMoreColoursThanTheirDepthDrawTheirPixels) {
+  const unsigned char bytes[] = {
+      'B', 'M', 78, 0, 0, 0, 0, 0, 0, 0, 66, 0, 0, 0,  // file header
+      40, 0, 0, 0, 9, 0, 0, 0, 1, 0, 0, 0, 1, 0, 1, 0, 0, 0, 0, 0, 4, 0, 0, 0,
+      0x13, 0x0B, 0, 0, 0x13, 0x0B, 0, 0, 3, 0, 0, 0, 0, 0, 0, 0,
+      0, 0, 0xFF, 0, 0xFF, 0, 0, 0, 0, 0xFF, 0, 0,  // red, blue, green (unreachable)
+      0xAA, 0x80, 0, 0};                            // 1 0 1 0 1 0 1 0 1
+  // Each source pixel becomes a 20 x 20 block.
+  const Canvas canvas(Page(PictureBox({50, 50, 180, 20}, std::string(reinterpret_cast<const char*>(bytes), sizeof bytes),
+                                      false, false)));
+  EXPECT_PRED2(Near, canvas.Pixel(60, 60), 0x0000FFu);
+  EXPECT_PRED2(Near, canvas.Pixel(80, 60), 0xFF0000u);
+  EXPECT_PRED2(Near, canvas.Pixel(220, 60), 0x0000FFu);
+}
+
 TEST(HtmlTextTest, TagsBecomeStylingAndTheRestStaysText) {
   struct Case {
     const char* html;

@@ -1,5 +1,6 @@
 #include "report/paint/picture_decoder.h"
 
+#include <algorithm>
 #include <csetjmp>
 #include <cstddef>
 #include <cstdint>
@@ -222,9 +223,11 @@ CairoSurfacePtr DecodeBmp(std::string_view b) {
   std::vector<uint32_t> palette;
   if (bits <= 8) {
     size_t palette_at = 14 + header_size + ((header_size == 40 && compression == 3) ? 12 : 0);
-    size_t count = colors_used != 0 ? colors_used : (size_t{1} << bits);
-    if (count > 256) count = 256;
-    palette.assign(size_t{1} << bits, 0xFF000000);
+    // A header may claim more colours than its depth can index: only those
+    // the pixels can reach are read.
+    const size_t reachable = size_t{1} << bits;
+    const size_t count = colors_used != 0 ? std::min<size_t>(colors_used, reachable) : reachable;
+    palette.assign(reachable, 0xFF000000);
     for (size_t i = 0; i < count; ++i) {
       const size_t at = palette_at + i * palette_entry;
       if (at + 3 > b.size()) return nullptr;
