@@ -21,6 +21,16 @@ TPelSettings::TPelSettings(settings::Environment environment)
     : fEnvironment(std::move(environment)), fConnection(std::make_unique<db::Connection>()) {
   if (fEnvironment.master_connection != nullptr) SetConnection(*fEnvironment.master_connection);
   ReadCompanies();
+  ReadRunSettings();
+}
+
+void TPelSettings::StartRun(std::vector<std::string> arguments) {
+  fProperties = settings::NameValueList();
+  fEnvironment.arguments = std::move(arguments);
+  ReadRunSettings();
+}
+
+void TPelSettings::ReadRunSettings() {
   StoreDefaults();
   const std::string configuration_file = fProperties.Get("configuration file");
   std::error_code ignored;
