@@ -15,16 +15,28 @@
 // the median wall time and the largest peak resident size (ru_maxrss from
 // wait4). pelprint's statements are counted through its statement trace.
 //
-// Targets: the one-page run within 2 times isql-fb's time for its
+// Then, on the same database: a run for a type the program does not produce
+// (start-up, connection, settings, log, shut-down) beside isql-fb attaching
+// and running one SELECT, by wall time and CPU time (user + system); 100
+// one-page notes in one batch (-lotedocumentos) beside 100 separate runs; and the
+// peak memory of a batch of 1,000 notes beside one of 10. With the test
+// server's variables set (scripts/firebird-server.sh env) the no-document
+// and one-page comparisons run through the server on 127.0.0.1 too.
+//
+// Targets: the no-document run within 1.1 times isql-fb's wall and CPU
+// time; the one-page run within 1.3 times isql-fb's time for its
 // statements; the 5,000-line run within 1.3 times the sum of isql-fb's and
 // the engine's time for the same document; no statement sent twice with the
 // same parameter values other than the document's own data statements
 // (which run once per layout pass); peak memory under 60 MB for both. The
 // table gives every statement the run sent and, under "data", the
 // document's own data statements. Exit code 0 when they are
-// met, 1 when not, 2 when a run fails.
+// met, 1 when not, 2 when a run fails; the batch at least 5 times faster
+// than the separate runs, and the 1,000-note batch's peak within 1.2 times
+// the 10-note batch's.
 
 #include <fcntl.h>
+#include <pwd.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -38,6 +50,7 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -51,7 +64,10 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr double kMaxOverIsqlSmall = 2.0;
+constexpr double kMaxOverIsqlSmall = 1.3;
+constexpr double kMaxNoDocumentOverIsql = 1.1;
+constexpr double kMinBatchSpeedUp = 5;
+constexpr double kMaxBatchPeakGrowth = 1.2;
 constexpr double kMaxOverIsqlAndEngineLarge = 1.3;
 constexpr double kMaxPeakMb = 60;
 
@@ -168,6 +184,7 @@ struct ProcessRun {
   double seconds = 0;
   double peak_mb = 0;
   bool ok = false;
+  double cpu_seconds = 0;  // user + system
 };
 
 // Runs `args` with standard output and error into `log`, the environment
@@ -193,20 +210,25 @@ ProcessRun RunProcess(const std::vector<std::string>& args, const std::string& l
   rusage usage{};
   if (wait4(pid, &status, 0, &usage) != pid) return {};
   const auto end = std::chrono::steady_clock::now();
+  const auto seconds_of = [](const timeval& t) { return t.tv_sec + t.tv_usec / 1e6; };
   return {std::chrono::duration<double>(end - start).count(), usage.ru_maxrss / 1024.0,
-          WIFEXITED(status) && WEXITSTATUS(status) == 0};
+          WIFEXITED(status) && WEXITSTATUS(status) == 0, seconds_of(usage.ru_utime) + seconds_of(usage.ru_stime)};
+}
+
+double MedianOf(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  return values.empty() ? 0 : values[values.size() / 2];
 }
 
 struct Figures {
   std::vector<double> seconds;
+  std::vector<double> cpu_seconds;
   double peak_mb = 0;
-  double Median() const {
-    std::vector<double> s = seconds;
-    std::sort(s.begin(), s.end());
-    return s.empty() ? 0 : s[s.size() / 2];
-  }
+  double Median() const { return MedianOf(seconds); }
+  double CpuMedian() const { return MedianOf(cpu_seconds); }
   void Add(const ProcessRun& run) {
     seconds.push_back(run.seconds);
+    cpu_seconds.push_back(run.cpu_seconds);
     peak_mb = std::max(peak_mb, run.peak_mb);
   }
 };
@@ -230,6 +252,126 @@ std::vector<std::pair<std::string, std::string>> SplitTrace(const std::string& b
   std::vector<std::pair<std::string, std::string>> statements;
   for (size_t i = 0; i + 1 < texts.size(); i += 2) statements.emplace_back(texts[i], texts[i + 1]);
   return statements;
+}
+
+// The one-page note's arguments, writing `pdf`.
+std::vector<std::string> OnePageArguments(const std::string& pdf) {
+  return {"-tipodoc", "ctAlbaranVenta", "-empresa", "1", "-usuario", "demo", "-delegacion", "01",
+          "-tipofacturacion", "A", "-albaran", "1", "-formulario", "ALBARAN", "-filename", pdf};
+}
+
+// Where the program and isql-fb reach the database: the embedded file, or
+// the test server on 127.0.0.1.
+struct Target {
+  std::string label;
+  std::string app;                       // the folder of pelprint and its INI file
+  std::vector<std::string> isql_prefix;  // isql-fb and its options
+  std::string isql_database;             // the database as isql-fb names it
+  std::vector<std::string> Isql(const std::string& script) const {
+    std::vector<std::string> args = isql_prefix;
+    args.insert(args.end(), {"-i", script, isql_database});
+    return args;
+  }
+};
+
+// The no-document run and the one-page note beside isql-fb, by wall and CPU
+// time. Returns whether the targets are met.
+bool CompareWithIsql(const Target& target, const std::string& dir, int runs) {
+  Figures none, none_isql, page, page_isql;
+  WriteFile(dir + "/one-select.sql", "SELECT 1 FROM RDB$DATABASE;\n");
+  for (int i = 0; i < runs; ++i) {
+    none.Add(MustRun({target.app + "/pelprint", "-tipodoc", "ctNinguno", "-empresa", "1", "-usuario", "demo"},
+                     dir + "/pelprint.log"));
+    none_isql.Add(MustRun(target.Isql(dir + "/one-select.sql"), dir + "/isql.log"));
+    std::vector<std::string> page_args{target.app + "/pelprint"};
+    for (const std::string& a : OnePageArguments("page.pdf")) page_args.push_back(a);
+    page.Add(MustRun(page_args, dir + "/pelprint.log"));
+    page_isql.Add(MustRun(target.Isql(dir + "/select1.sql"), dir + "/isql.log"));
+  }
+  bool met = true;
+  auto line = [&](const char* what, const Figures& ours, const Figures& theirs, double limit, bool cpu_too) {
+    const double wall = ours.Median() / theirs.Median();
+    const double cpu = ours.CpuMedian() / theirs.CpuMedian();
+    const bool ok = wall <= limit && (!cpu_too || cpu <= limit);
+    std::printf("%-9s %-12s wall %.3f s / isql-fb %.3f s = %.2fx; CPU %.3f s / %.3f s = %.2fx; limit %.1fx: %s\n",
+                target.label.c_str(), what, ours.Median(), theirs.Median(), wall, ours.CpuMedian(),
+                theirs.CpuMedian(), cpu, limit, ok ? "met" : "NOT met");
+    met = met && ok;
+  };
+  line("no document", none, none_isql, kMaxNoDocumentOverIsql, true);
+  line("one page", page, page_isql, kMaxOverIsqlSmall, false);
+  return met;
+}
+
+// A batch file of `count` one-page notes, each to a file of its own.
+std::string WriteBatch(const std::string& dir, int count) {
+  const std::string path = dir + "/lote" + std::to_string(count) + ".txt";
+  std::string text;
+  for (int i = 0; i < count; ++i) {
+    for (const std::string& a : OnePageArguments("lote" + std::to_string(i % 100) + ".pdf")) text += a + " ";
+    text += "\n";
+  }
+  WriteFile(path, text);
+  return path;
+}
+
+// 100 notes in one batch beside 100 runs, and the batch's peak memory after
+// 1,000 notes beside 10. Returns whether the targets are met.
+bool CompareBatch(const std::string& dir) {
+  constexpr int kDocuments = 100;
+  const auto start = std::chrono::steady_clock::now();
+  for (int i = 0; i < kDocuments; ++i) {
+    std::vector<std::string> args{dir + "/app/pelprint"};
+    for (const std::string& a : OnePageArguments("separate.pdf")) args.push_back(a);
+    MustRun(args, dir + "/pelprint.log");
+  }
+  const double separate = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  const ProcessRun batch = MustRun({dir + "/app/pelprint", "-lotedocumentos", WriteBatch(dir, kDocuments)}, dir + "/lote.log");
+  const double speed_up = separate / batch.seconds;
+  const bool speed_ok = speed_up >= kMinBatchSpeedUp;
+  std::printf("batch     %d notes: %d runs %.2f s, one batch %.2f s (%.1f documents/s): %.1fx faster, "
+              "limit %.0fx: %s\n",
+              kDocuments, kDocuments, separate, batch.seconds, kDocuments / batch.seconds, speed_up, kMinBatchSpeedUp,
+              speed_ok ? "met" : "NOT met");
+  const ProcessRun small = MustRun({dir + "/app/pelprint", "-lotedocumentos", WriteBatch(dir, 10)}, dir + "/lote.log");
+  const ProcessRun large = MustRun({dir + "/app/pelprint", "-lotedocumentos", WriteBatch(dir, 1000)}, dir + "/lote.log");
+  const double growth = large.peak_mb / small.peak_mb;
+  const bool peak_ok = growth <= kMaxBatchPeakGrowth;
+  std::printf("batch     peak after 1,000 notes %.1f MB (%.2f s), after 10 %.1f MB: %.2fx, limit %.1fx: %s\n",
+              large.peak_mb, large.seconds, small.peak_mb, growth, kMaxBatchPeakGrowth, peak_ok ? "met" : "NOT met");
+  return speed_ok && peak_ok;
+}
+
+// The test server's target, with a copy of the database the server can
+// open, when scripts/firebird-server.sh env's variables are set.
+std::optional<Target> ServerTarget(const std::string& dir, const std::string& database) {
+  const char* host = std::getenv("PELPRINT_FB_SERVER_HOST");
+  const char* port = std::getenv("PELPRINT_FB_SERVER_PORT");
+  if (host == nullptr || *host == '\0') return std::nullopt;
+  const std::string port_text = port != nullptr && *port != '\0' ? port : "3055";
+  const char* sysdba = std::getenv("PELPRINT_FB_SYSDBA_PASSWORD");
+  const std::string password = sysdba != nullptr && *sysdba != '\0' ? sysdba : "masterkey";
+  const std::string server_dir = dir + "/server";
+  fs::create_directories(server_dir);
+  const std::string copy = server_dir + "/suite.fdb";
+  fs::copy_file(database, copy, fs::copy_options::overwrite_existing);
+  // The server runs as its own user.
+  if (const passwd* firebird = getpwnam("firebird")) {
+    if (chown(server_dir.c_str(), firebird->pw_uid, firebird->pw_gid) != 0 ||
+        chown(copy.c_str(), firebird->pw_uid, firebird->pw_gid) != 0) {
+      throw std::runtime_error("cannot give " + copy + " to the server's user");
+    }
+  }
+  fs::permissions(dir, fs::perms::others_exec, fs::perm_options::add);
+  fs::create_directories(server_dir + "/app");
+  fs::copy_file(dir + "/app/pelprint", server_dir + "/app/pelprint", fs::copy_options::overwrite_existing);
+  WriteFile(server_dir + "/app/pelprint.ini", "[GENERAL]\r\ndbhost=" + std::string(host) + "\r\ndbport=" +
+                                                  port_text + "\r\ndbname=" + copy +
+                                                  "\r\ndbuser=SYSDBA\r\nsysdbapassword=" + password +
+                                                  "\r\noutdir=" + dir + "/out\r\n");
+  return Target{"server", server_dir + "/app",
+                {"isql-fb", "-q", "-o", "/dev/null", "-user", "SYSDBA", "-password", password},
+                std::string(host) + "/" + port_text + ":" + copy};
 }
 
 }  // namespace
@@ -313,6 +455,14 @@ int main(int argc, char** argv) {
                   peak_ok ? "met" : "NOT met", repeated);
       met = met && time_ok && peak_ok && repeated == 0;
     }
+    std::printf("\n");
+    met = CompareWithIsql({"embedded", dir + "/app", {"isql-fb", "-q", "-o", "/dev/null"}, database}, dir, runs) && met;
+    if (const std::optional<Target> server = ServerTarget(dir, database)) {
+      met = CompareWithIsql(*server, dir, runs) && met;
+    } else {
+      std::printf("server    skipped: no PELPRINT_FB_SERVER_HOST (scripts/firebird-server.sh env)\n");
+    }
+    met = CompareBatch(dir) && met;
     fs::remove_all(dir);
     return met ? 0 : 1;
   } catch (const std::exception& e) {

@@ -109,7 +109,7 @@ bool IsBatchLineSkipped(std::string_view line) {
 
 std::optional<std::string> BatchFileArgument(const std::vector<std::string>& arguments) {
   for (size_t i = 1; i < arguments.size(); ++i) {
-    if (platform::AsciiLower(arguments[i]) == "-lote") return i + 1 < arguments.size() ? arguments[i + 1] : "";
+    if (platform::AsciiLower(arguments[i]) == "-lotedocumentos") return i + 1 < arguments.size() ? arguments[i + 1] : "";
   }
   return std::nullopt;
 }
@@ -118,7 +118,7 @@ int RunBatch(const std::vector<std::string>& arguments) {
   const std::string file = BatchFileArgument(arguments).value_or("");
   std::vector<std::string> common;
   for (size_t i = 0; i < arguments.size(); ++i) {
-    if (i > 0 && platform::AsciiLower(arguments[i]) == "-lote") {
+    if (i > 0 && platform::AsciiLower(arguments[i]) == "-lotedocumentos") {
       ++i;  // and its file
       continue;
     }

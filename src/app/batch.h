@@ -1,6 +1,6 @@
 #pragma once
 
-// Many documents in one run: "pelprint -lote FILE" reads FILE ("-" for
+// Many documents in one run: "pelprint -lotedocumentos FILE" reads FILE ("-" for
 // standard input) and produces one document per line, in order, in one
 // process with one database connection; the registry's and the settings
 // store's database caches are kept from one document to the next, and
@@ -37,12 +37,12 @@ std::vector<std::string> SplitBatchLine(std::string_view line);
 bool IsBatchLineSkipped(std::string_view line);
 
 // The batch file named on the command line: the argument after the first
-// "-lote" (any letter case), "" when "-lote" is the last argument; nothing
-// when there is no "-lote".
+// "-lotedocumentos" (any letter case), "" when "-lotedocumentos" is the last argument; nothing
+// when there is no "-lotedocumentos".
 std::optional<std::string> BatchFileArgument(const std::vector<std::string>& arguments);
 
 // Runs the batch. `arguments` is the program's command line with argument 0
-// the executable's full path; every argument but "-lote" and its file comes
+// the executable's full path; every argument but "-lotedocumentos" and its file comes
 // before each line's own arguments (so a line's options win over them). The
 // connection and the run log's first lines come from start-up, once; each
 // document's section of the log starts with its parameter lines, and its

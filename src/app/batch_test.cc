@@ -64,8 +64,8 @@ TEST(BatchLineTest, SkipsBlankAndCommentLines) {
 }
 
 TEST(BatchLineTest, FindsTheBatchFileOnTheCommandLine) {
-  EXPECT_EQ(app::BatchFileArgument({"/opt/pelprint/pelprint", "-log", "-LOTE", "lote.txt"}), "lote.txt");
-  EXPECT_EQ(app::BatchFileArgument({"/opt/pelprint/pelprint", "-lote"}), "");
+  EXPECT_EQ(app::BatchFileArgument({"/opt/pelprint/pelprint", "-log", "-LoteDocumentos", "lote.txt"}), "lote.txt");
+  EXPECT_EQ(app::BatchFileArgument({"/opt/pelprint/pelprint", "-lotedocumentos"}), "");
   EXPECT_EQ(app::BatchFileArgument({"/opt/pelprint/pelprint", "-tipodoc", "ctAlbaranVenta"}), std::nullopt);
 }
 

@@ -246,7 +246,7 @@ class DocumentRunTest : public ::testing::Test {
     return all;
   }
 
-  // One run of the program with "-lote" and a file holding one line per
+  // One run of the program with "-lotedocumentos" and a file holding one line per
   // document, each argument quoted as a shell would; statements traced.
   RunResult RunBatch(const std::vector<std::vector<std::string>>& documents) {
     const std::string batch = TestDir() + "/lote.txt";
@@ -263,7 +263,7 @@ class DocumentRunTest : public ::testing::Test {
     }
     file.close();
     fs::remove(trace_file());
-    return installation_->Run({"-lote", batch}, {{"PELPRINT_STATEMENT_TRACE", trace_file()}});
+    return installation_->Run({"-lotedocumentos", batch}, {{"PELPRINT_STATEMENT_TRACE", trace_file()}});
   }
 
   // The statements the last run sent, in order, with their parameter values.
@@ -366,7 +366,7 @@ TEST_F(DocumentRunTest, BatchStartsEveryDocumentAfresh) {
 TEST_F(DocumentRunTest, BatchFromStandardInputLogsEachDocumentsSection) {
   const std::string batch = TestDir() + "/lote.txt";
   std::ofstream(batch, std::ios::binary) << "-tipodoc ctNinguno\n\n   # nada\n-tipodoc \"ct Otro\" -serie 'A B'\n";
-  const RunResult r = installation_->Run({"-c", installation_->exe() + " -LOG -lote - < " + batch}, {}, "/bin/sh");
+  const RunResult r = installation_->Run({"-c", installation_->exe() + " -LOG -lotedocumentos - < " + batch}, {}, "/bin/sh");
   EXPECT_EQ(r.exit_code, 0) << r.err;
   EXPECT_EQ(r.out, "0\r\n0\r\n");
   const std::vector<std::string> expected = {
@@ -402,7 +402,7 @@ TEST_F(DocumentRunTest, BatchFromStandardInputLogsEachDocumentsSection) {
 
 TEST_F(DocumentRunTest, BatchFileThatCannotBeReadRunsNothing) {
   const std::string missing = TestDir() + "/no-such-batch.txt";
-  const RunResult r = installation_->Run({"-log", "-lote", missing});
+  const RunResult r = installation_->Run({"-log", "-lotedocumentos", missing});
   EXPECT_EQ(r.exit_code, 1);
   EXPECT_EQ(r.out, "");
   EXPECT_EQ(r.err, "No se pudo leer el lote \"" + missing + "\"\r\n");

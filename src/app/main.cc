@@ -1,4 +1,4 @@
-// pelprint: produces one document of the suite (or, with "-lote FILE", one
+// pelprint: produces one document of the suite (or, with "-lotedocumentos FILE", one
 // per line of FILE) and writes each one's result ("0" or "1") on standard
 // output.
 
