@@ -6,6 +6,7 @@
 //
 //   cmake --build build --target print_whole_run
 //   build/bench/print/print_whole_run [RUNS]      (default 5)
+//   build/bench/print/print_whole_run --load      (the test server's load test)
 //
 // A child process builds the database (ALBARANES and ALBARANESLINEAS, the
 // template, the report metadata under Runtime\8 with the lines as a detail
@@ -23,6 +24,10 @@
 // server's variables set (scripts/firebird-server.sh env) the no-document
 // and one-page comparisons run through the server on 127.0.0.1 too.
 //
+// --load: 4 batches of 250 one-page notes at once through the test server,
+// every note compared with a separate run's (but for its date of making),
+// every result line "0", and the throughput in documents per second.
+//
 // Targets: the no-document run within 1.1 times isql-fb's wall and CPU
 // time; the one-page run within 1.3 times isql-fb's time for its
 // statements; the 5,000-line run within 1.3 times the sum of isql-fb's and
@@ -36,6 +41,7 @@
 // the 10-note batch's.
 
 #include <fcntl.h>
+#include <signal.h>
 #include <pwd.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -374,6 +380,83 @@ std::optional<Target> ServerTarget(const std::string& dir, const std::string& da
                 std::string(host) + "/" + port_text + ":" + copy};
 }
 
+// A PDF's bytes with the moment of its making blanked out.
+std::string WithoutCreationDate(std::string pdf) {
+  const std::string key = "/CreationDate (";
+  if (const size_t at = pdf.find(key); at != std::string::npos) {
+    const size_t end = pdf.find(')', at + key.size());
+    if (end != std::string::npos) pdf.erase(at + key.size(), end - at - key.size());
+  }
+  return pdf;
+}
+
+// The load test: 4 batches of 250 one-page notes at once through the test
+// server, each note to a file of its own; every note must be equal to a
+// separate run's and every result line "0". Bounded: batches still running
+// after 10 minutes are ended. Returns 0 when every document is complete.
+int LoadTest(const std::string& dir, const Target& server) {
+  constexpr int kBatches = 4;
+  constexpr int kPerBatch = 250;
+  std::vector<std::string> single{server.app + "/pelprint"};
+  for (const std::string& a : OnePageArguments("separate.pdf")) single.push_back(a);
+  MustRun(single, dir + "/pelprint.log");
+  const std::string reference = WithoutCreationDate(ReadFile(dir + "/out/separate.pdf"));
+  std::vector<pid_t> children;
+  const auto start = std::chrono::steady_clock::now();
+  for (int b = 0; b < kBatches; ++b) {
+    std::string text;
+    for (int i = 0; i < kPerBatch; ++i) {
+      for (const std::string& a : OnePageArguments("carga" + std::to_string(b) + "-" + std::to_string(i) + ".pdf")) {
+        text += a + " ";
+      }
+      text += "\n";
+    }
+    const std::string batch = dir + "/carga" + std::to_string(b) + ".txt";
+    WriteFile(batch, text);
+    const pid_t pid = fork();
+    if (pid < 0) throw std::runtime_error("cannot start a batch");
+    if (pid == 0) {
+      const std::string out = dir + "/carga" + std::to_string(b) + ".out";
+      const int fd = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      if (fd < 0 || dup2(fd, STDOUT_FILENO) < 0) _exit(126);
+      close(fd);
+      execl((server.app + "/pelprint").c_str(), "pelprint", "-lotedocumentos", batch.c_str(), nullptr);
+      _exit(127);
+    }
+    children.push_back(pid);
+  }
+  const auto deadline = start + std::chrono::minutes(10);
+  int ended_by_deadline = 0;
+  for (const pid_t pid : children) {
+    int status = 0;
+    while (waitpid(pid, &status, WNOHANG) == 0) {
+      if (std::chrono::steady_clock::now() > deadline) {
+        kill(pid, SIGKILL);
+        waitpid(pid, &status, 0);
+        ++ended_by_deadline;
+        break;
+      }
+      usleep(50000);
+    }
+  }
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  int complete = 0;
+  int results = 0;
+  for (int b = 0; b < kBatches; ++b) {
+    const std::string out = ReadFile(dir + "/carga" + std::to_string(b) + ".out");
+    for (size_t at = out.find("0\r\n"); at != std::string::npos; at = out.find("0\r\n", at + 3)) ++results;
+    for (int i = 0; i < kPerBatch; ++i) {
+      const std::string pdf = dir + "/out/carga" + std::to_string(b) + "-" + std::to_string(i) + ".pdf";
+      if (fs::exists(pdf) && WithoutCreationDate(ReadFile(pdf)) == reference) ++complete;
+    }
+  }
+  const int total = kBatches * kPerBatch;
+  std::printf("load      %d batches of %d notes at once through the server: %.2f s, %.1f documents/s; "
+              "%d of %d result lines 0, %d of %d PDFs equal to a separate run's, %d batches ended at the deadline\n",
+              kBatches, kPerBatch, seconds, total / seconds, results, total, complete, total, ended_by_deadline);
+  return complete == total && results == total && ended_by_deadline == 0 ? 0 : 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -382,7 +465,8 @@ int main(int argc, char** argv) {
       Prepare(argv[2], PELPRINT_EXE, DELIVERY_NOTE_TEMPLATE);
       return 0;
     }
-    const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
+    const bool load = argc > 1 && std::string(argv[1]) == "--load";
+    const int runs = argc > 1 && !load ? std::max(1, std::atoi(argv[1])) : 5;
     const char* tmp = std::getenv("TMPDIR");
     const std::string dir = (fs::path(tmp && *tmp ? tmp : "/tmp") / ("print_whole_run_" + std::to_string(getpid())))
                                 .string();
@@ -392,6 +476,13 @@ int main(int argc, char** argv) {
     db::PrepareSharedEmbeddedEngine();
     MustRun({"/proc/self/exe", "--prepare", dir}, dir + "/prepare.log");
     const std::string database = ReadFile(dir + "/database");
+    if (load) {
+      const std::optional<Target> server = ServerTarget(dir, database);
+      if (!server) throw std::runtime_error("the load test needs the test server (scripts/firebird-server.sh env)");
+      const int rc = LoadTest(dir, *server);
+      fs::remove_all(dir);
+      return rc;
+    }
 
     bool met = true;
     std::printf("%-12s %-10s %10s %9s %10s %6s %10s %6s\n", "document", "program", "median s", "peak MB",

@@ -88,8 +88,9 @@ class TPelSettings {
   db::Connection& Connection() { return *fConnection; }
   // Assigns a master connection: disconnects the own connection, copies the
   // master's settings (protocol, host, port, database, user, password,
-  // auto-commit flag, isolation and the fixed character set) and connects
-  // when the master is connected.
+  // auto-commit flag, isolation and the fixed character set) and, when the
+  // master is connected, connects through the master's attachment (the
+  // master must stay attached while the store uses it).
   void SetConnection(const db::Connection& aValue);
 
   // Reads the settings INI file (a missing or unreadable file reads as
