@@ -18,6 +18,10 @@ fi
 docs=$work/documents
 PELPRINT_DEMO_DIR=$work/demo bash "$root/demo/run-all.sh" "$docs"
 run_all=$?
+# The same documents in one batch run: each PDF as its own run made it, but
+# for the moment of its making.
+PELPRINT_DEMO_DIR=$work/demo bash "$root/demo/run-all.sh" --lote "$work/lote" >"$work/lote.txt"
+run_batch=$?
 # A delivery note without discounts: its template's script hides the column.
 "$work/demo/app/pelprint" -tipodoc ctAlbaranVenta -empresa 1000001 -usuario demo -delegacion 1 \
   -tipofacturacion 1 -cliente 430002 -albaran 2 -outdir "$docs" -filename albaran-sin-descuentos.pdf >/dev/null
@@ -127,6 +131,14 @@ for type in ctAlbaranVenta albaran-sin-descuentos ctFacturaVenta ctRentContratos
 done
 
 [ "$run_all" = 0 ] || fail run-all "demo/run-all.sh exited with $run_all"
+[ "$run_batch" = 0 ] || { cat "$work/lote.txt"; fail run-all "demo/run-all.sh --lote exited with $run_batch"; }
+without_date() { sed -e 's|/CreationDate ([^)]*)|/CreationDate ()|' "$1"; }
+for pdf in "$docs"/ct*.pdf; do
+  type=$(basename "$pdf" .pdf)
+  if ! cmp -s <(without_date "$pdf") <(without_date "$work/lote/$type.pdf"); then
+    fail "$type" "the batch's PDF differs from the separate run's"
+  fi
+done
 if [ "$failures" != 0 ]; then
   echo "$failures checks failed"
   exit 1

@@ -5,10 +5,18 @@
 # Prints one line per document: type, pages, bytes, seconds; then a total.
 # Exits 1 when any document fails (exit code, result line or no PDF); the
 # run log of each document is kept in OUTDIR/logs/.
-# usage: demo/run-all.sh OUTDIR
+# With --lote the documents are made by one run of the program (-lotedocumentos, one
+# line per document) instead of one run each; the lines then give no time of
+# their own.
+# usage: demo/run-all.sh [--lote] OUTDIR
 set -uo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-outdir=${1:?usage: demo/run-all.sh OUTDIR}
+batch=
+if [ "${1:-}" = --lote ]; then
+  batch=1
+  shift
+fi
+outdir=${1:?usage: demo/run-all.sh [--lote] OUTDIR}
 demo=${PELPRINT_DEMO_DIR:-$root/demo/out}
 app=$demo/app/pelprint
 if [ ! -x "$app" ]; then
@@ -61,6 +69,30 @@ ctQrennOrdenesTrabajo              -ORDENTRABAJO 88
 LIST
 }
 
+# One argument quoted for a batch line, as a shell would read it back.
+quote() { printf "'%s'" "${1//\'/\'\\\'\'}"; }
+
+# The batch: every document's line, then one run; its result lines are
+# handed out to the documents in order.
+if [ -n "$batch" ]; then
+  : >"$outdir/lote.txt"
+  while read -r type params; do
+    [ -n "$type" ] || continue
+    read -r -a args <<<"$params"
+    args=("${args[@]//_/ }")
+    rm -f "$outdir/$type.pdf"
+    line=
+    for a in -tipodoc "$type" -empresa 1000001 -usuario demo "${args[@]}" -outdir "$outdir" -filename "$type.pdf"; do
+      line+="$(quote "$a") "
+    done
+    printf '%s\n' "$line" >>"$outdir/lote.txt"
+  done < <(documents)
+  "$app" -log -lotedocumentos "$outdir/lote.txt" >"$outdir/logs/lote.out" 2>"$outdir/logs/lote.err"
+  batch_rc=$?
+  cp "$demo/app/pelprint.log" "$outdir/logs/lote.log" 2>/dev/null
+  mapfile -t batch_results < <(tr -d '\r' <"$outdir/logs/lote.out")
+fi
+
 failed=0
 count=0
 total_start=$(date +%s%N)
@@ -72,15 +104,23 @@ while read -r type params; do
   read -r -a args <<<"$params"
   args=("${args[@]//_/ }")
   pdf=$outdir/$type.pdf
-  rm -f "$pdf"
-  start=$(date +%s%N)
-  "$app" -log -tipodoc "$type" -empresa 1000001 -usuario demo "${args[@]}" \
-    -outdir "$outdir" -filename "$type.pdf" >"$outdir/logs/$type.out" 2>"$outdir/logs/$type.err"
-  rc=$?
-  end=$(date +%s%N)
-  cp "$demo/app/pelprint.log" "$outdir/logs/$type.log" 2>/dev/null
-  seconds=$(awk -v ns=$((end - start)) 'BEGIN { printf "%.2f", ns / 1e9 }')
-  result=$(tr -d '\r\n' <"$outdir/logs/$type.out")
+  if [ -n "$batch" ]; then
+    rc=$batch_rc
+    seconds=-
+    result=${batch_results[$((count - 1))]:-}
+    cp "$outdir/logs/lote.err" "$outdir/logs/$type.err"
+    cp "$outdir/logs/lote.log" "$outdir/logs/$type.log" 2>/dev/null
+  else
+    rm -f "$pdf"
+    start=$(date +%s%N)
+    "$app" -log -tipodoc "$type" -empresa 1000001 -usuario demo "${args[@]}" \
+      -outdir "$outdir" -filename "$type.pdf" >"$outdir/logs/$type.out" 2>"$outdir/logs/$type.err"
+    rc=$?
+    end=$(date +%s%N)
+    cp "$demo/app/pelprint.log" "$outdir/logs/$type.log" 2>/dev/null
+    seconds=$(awk -v ns=$((end - start)) 'BEGIN { printf "%.2f", ns / 1e9 }')
+    result=$(tr -d '\r\n' <"$outdir/logs/$type.out")
+  fi
   if [ "$rc" = 0 ] && [ "$result" = 0 ] && [ -s "$pdf" ]; then
     pages=$(pdfinfo "$pdf" 2>/dev/null | awk '/^Pages:/ { print $2 }')
     bytes=$(stat -c %s "$pdf")

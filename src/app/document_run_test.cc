@@ -7,6 +7,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <memory>
 #include <string>
@@ -230,11 +231,39 @@ class DocumentRunTest : public ::testing::Test {
   // given arguments after those; statements traced.
   RunResult RunDocument(const std::string& type_name, const std::vector<std::string>& args,
                         std::map<std::string, std::string> env = {}) {
-    std::vector<std::string> all{"-tipodoc", type_name, "-empresa", "1", "-usuario", "ana"};
-    all.insert(all.end(), args.begin(), args.end());
+    const std::vector<std::string> all = DocumentArguments(type_name, args);
     fs::remove(trace_file());
     env["PELPRINT_STATEMENT_TRACE"] = trace_file();
     return installation_->Run(all, env);
+  }
+
+  // The arguments of a run of document type `type_name` for company 1, user
+  // "ana", with `args` after those.
+  static std::vector<std::string> DocumentArguments(const std::string& type_name,
+                                                    const std::vector<std::string>& args) {
+    std::vector<std::string> all{"-tipodoc", type_name, "-empresa", "1", "-usuario", "ana"};
+    all.insert(all.end(), args.begin(), args.end());
+    return all;
+  }
+
+  // One run of the program with "-lotedocumentos" and a file holding one line per
+  // document, each argument quoted as a shell would; statements traced.
+  RunResult RunBatch(const std::vector<std::vector<std::string>>& documents) {
+    const std::string batch = TestDir() + "/lote.txt";
+    std::ofstream file(batch, std::ios::binary);
+    file << "# one document per line\n";
+    for (const std::vector<std::string>& args : documents) {
+      std::string line;
+      for (const std::string& arg : args) {
+        std::string quoted = "'";
+        for (char c : arg) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+        line += (line.empty() ? "" : " ") + quoted + "'";
+      }
+      file << line << "\r\n";
+    }
+    file.close();
+    fs::remove(trace_file());
+    return installation_->Run({"-lotedocumentos", batch}, {{"PELPRINT_STATEMENT_TRACE", trace_file()}});
   }
 
   // The statements the last run sent, in order, with their parameter values.
@@ -272,22 +301,111 @@ class DocumentRunTest : public ::testing::Test {
 };
 DocumentDatabase* DocumentRunTest::database_ = nullptr;
 
+// Every type in one batch: each document as its own run would make it.
 TEST_F(DocumentRunTest, EveryDocumentTypeProducesItsDocument) {
   const std::vector<TypeCase> cases = TypeCases();
   ASSERT_EQ(cases.size(), 34u);
+  std::vector<std::vector<std::string>> documents;
+  for (const TypeCase& c : cases) {
+    std::vector<std::string> args = DocumentArguments(c.name, c.args);
+    args.insert(args.end(), {"-formulario", "F" + std::to_string(c.type), "-filename", "t" + std::to_string(c.type) + ".pdf"});
+    documents.push_back(args);
+  }
+  const RunResult r = RunBatch(documents);
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  std::string all_done;
+  for (size_t i = 0; i < cases.size(); ++i) all_done += "0\r\n";
+  EXPECT_EQ(r.out, all_done);
   for (const TypeCase& c : cases) {
     SCOPED_TRACE(c.name);
-    std::vector<std::string> args = c.args;
     const std::string file = "t" + std::to_string(c.type) + ".pdf";
-    args.insert(args.end(), {"-formulario", "F" + std::to_string(c.type), "-filename", file});
-    const RunResult r = RunDocument(c.name, args);
-    EXPECT_EQ(r.exit_code, 0) << r.err;
-    EXPECT_EQ(r.out, "0\r\n");
     const std::string text = PdfText(out() + file);
     for (const std::string& shown : c.shows) EXPECT_THAT(text, HasSubstr(shown));
     EXPECT_THAT(text, HasSubstr("Emitido por: ANA"));
     EXPECT_EQ(PdfTitle(out() + file), c.title.empty() ? "Plantilla" + std::to_string(c.type) : c.title);
   }
+}
+
+// What one document of a batch changes (its output folder and format, its
+// template's copies, the template it loaded, a failure) does not reach the
+// next one.
+TEST_F(DocumentRunTest, BatchStartsEveryDocumentAfresh) {
+  const std::string elsewhere = TestDir() + "/elsewhere/";
+  const std::vector<std::vector<std::string>> documents = {
+      DocumentArguments("ctPedidoVenta", {"-formulario", "F7C3", "-pedido", "1", "-outdir", elsewhere, "-formato",
+                                          "jpg", "-filename", "copias3.jpg"}),
+      DocumentArguments("ctAlbaranVenta", {"-albaran", "80", "-formulario", "F8", "-filename", "../fuera.pdf"}),
+      DocumentArguments("ctAlbaranVenta", {"-albaran", "80", "-formulario", "NOEXISTE"}),
+      DocumentArguments("ctPedidoVenta", {"-log", "-formulario", "F7", "-pedido", "2", "-filename", "copias1.pdf"}),
+  };
+  const RunResult r = RunBatch(documents);
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_EQ(r.out, "0\r\n1\r\n1\r\n0\r\n");
+  EXPECT_EQ(r.err, "El nombre de archivo \"../fuera.pdf\" queda fuera de la carpeta de salida\r\n");
+  EXPECT_THAT(ReadFile(elsewhere + "copias3.jpg"), StartsWith("\xFF\xD8"));
+  EXPECT_THAT(PdfText(out() + "copias1.pdf"), HasSubstr("T7|1|||2"));
+  EXPECT_FALSE(fs::exists(elsewhere + "copias1.pdf"));
+  const std::vector<std::string> headers = SentStartingWith("SELECT 'T7'");
+  ASSERT_FALSE(headers.empty());
+  EXPECT_THAT(headers.front(), HasSubstr("/* COP.COPIA <= 3 */"));
+  EXPECT_THAT(headers.back(), HasSubstr("/* COP.COPIA <= 1 */"));
+  // Only the last line asks for the log: the failures' lines (written
+  // whatever the switch says) and its section; the program's own command
+  // line has no "-log", so neither the connection nor the end is logged.
+  const std::vector<std::string> lines = installation_->LogLines();
+  ASSERT_GE(lines.size(), 4u);
+  EXPECT_EQ(lines[0], "El nombre de archivo \"../fuera.pdf\" queda fuera de la carpeta de salida");
+  EXPECT_EQ(lines[1], "Parámetro:tipodoc = ctPedidoVenta");
+  EXPECT_THAT(lines, Not(Contains("Formulario=NOEXISTE")));
+  EXPECT_EQ(lines.back(), "Finalizando impresión");
+}
+
+// A batch read from standard input with the program's own "-log": the
+// connection's lines once, each document's section from its parameter
+// lines on, the end once.
+TEST_F(DocumentRunTest, BatchFromStandardInputLogsEachDocumentsSection) {
+  const std::string batch = TestDir() + "/lote.txt";
+  std::ofstream(batch, std::ios::binary) << "-tipodoc ctNinguno\n\n   # nada\n-tipodoc \"ct Otro\" -serie 'A B'\n";
+  const RunResult r = installation_->Run({"-c", installation_->exe() + " -LOG -lotedocumentos - < " + batch}, {}, "/bin/sh");
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(r.out, "0\r\n0\r\n");
+  const std::vector<std::string> expected = {
+      "Leyendo configuración de la base de datos de " + installation_->dir() + "/pelprint.ini",
+      "Comprobando directorio de Salida:" + out(),
+      "Conectando a la base de datos",
+      "Host = ",
+      "Database = " + database_->path(),
+      "Port = 3055",
+      "Protocol = firebird",
+      "Conexión establecida",
+      "Parámetro:tipodoc = ctNinguno",
+      "Parámetro:copias = 0",
+      "Iniciando impresión",
+      "Comprobando tipo de documento",
+      "Tipo de documento ctNinguno = -1",
+      "Cantidad de impresoras detectadas : 0",
+      "El tipo de documento no corresponde con ninguno de los admitidos.",
+      "Finalizando impresión",
+      "Parámetro:tipodoc = ct Otro",
+      "Parámetro:serie = A B",
+      "Parámetro:copias = 0",
+      "Iniciando impresión",
+      "Comprobando tipo de documento",
+      "Tipo de documento ct Otro = -1",
+      "Cantidad de impresoras detectadas : 0",
+      "El tipo de documento no corresponde con ninguno de los admitidos.",
+      "Finalizando impresión",
+      "Desconectando de la base de datos",
+  };
+  EXPECT_THAT(installation_->LogLines(), ElementsAreArray(expected));
+}
+
+TEST_F(DocumentRunTest, BatchFileThatCannotBeReadRunsNothing) {
+  const std::string missing = TestDir() + "/no-such-batch.txt";
+  const RunResult r = installation_->Run({"-log", "-lotedocumentos", missing});
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err, "No se pudo leer el lote \"" + missing + "\"\r\n");
 }
 
 TEST_F(DocumentRunTest, SalesDeliveryNoteLogsTheWholeRoad) {

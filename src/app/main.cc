@@ -1,11 +1,13 @@
-// pelprint: produces one document of the suite and writes the run's result
-// ("0" or "1") on standard output.
+// pelprint: produces one document of the suite (or, with "-lotedocumentos FILE", one
+// per line of FILE) and writes each one's result ("0" or "1") on standard
+// output.
 
 #include <exception>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "app/batch.h"
 #include "app/pel_helpers.h"
 #include "platform/command_line.h"
 #include "platform/executable.h"
@@ -25,6 +27,7 @@ int main(int argc, char** argv) {
   try {
     const std::vector<std::string> arguments =
         platform::ArgumentsFromArgv(argc, argv, platform::ExecutablePath());
+    if (app::BatchFileArgument(arguments)) return app::RunBatch(arguments);
     PelHelpers::StartUp(arguments);
     PelHelpers::MainRun();
   } catch (const std::exception& e) {

@@ -102,16 +102,30 @@ std::string ParameterLine(const std::string& name, const std::string& value, boo
   return "Parámetro:" + name + " = " + (secret ? std::string("****") : value);
 }
 
-void StartUp(const std::vector<std::string>& arguments) {
-  RunFailureLog() = FailureLog{datamodule::RunLogFileName(arguments.at(0)), false};
+namespace {
+
+// The log switch, Parameters (the same list, emptied, once it exists: the
+// data module holds it), ResultCode 0 and the options.
+void ReadRunParameters(const std::vector<std::string>& arguments) {
   LogEnabled = platform::HasLogSwitch(arguments);
-  Parameters = std::make_unique<platform::NameValueList>();
+  if (Parameters) {
+    *Parameters = platform::NameValueList();
+  } else {
+    Parameters = std::make_unique<platform::NameValueList>();
+  }
   ResultCode = 0;
   platform::ReadOptions(arguments, *Parameters);
   PasswordNamedParameters() = platform::NameValueList();
   for (const std::string& name : platform::OptionsMadeFromPasswords(arguments)) {
     PasswordNamedParameters().SetValue(name, "1");
   }
+}
+
+}  // namespace
+
+void StartUp(const std::vector<std::string>& arguments) {
+  RunFailureLog() = FailureLog{datamodule::RunLogFileName(arguments.at(0)), false};
+  ReadRunParameters(arguments);
 
   DocumentFormats = platform::RegionalFormatsFor("es_ES");
   RegionalSettings = platform::RegionalFormatsFromEnvironment();
@@ -140,6 +154,18 @@ void StartUp(const std::vector<std::string>& arguments) {
   Settings = std::make_unique<TPelSettings>(settings::ProcessEnvironment(
       DM1->ZConnection, *Registry, *Printers,
       std::vector<std::string>(arguments.begin() + 1, arguments.end())));
+  Parameters->SetValue("copias", "0");
+}
+
+void StartDocument(const std::vector<std::string>& arguments) {
+  ReadRunParameters(arguments);
+  FormOverride.clear();
+  PrinterOverride.clear();
+  DM1->StartDocument();
+  // The current printer as a list read afresh starts it: the settings store
+  // derives "default printer" from it.
+  Printers->SetPrinterIndex(Printers->DefaultIndex());
+  Settings->StartRun(std::vector<std::string>(arguments.begin() + 1, arguments.end()));
   Parameters->SetValue("copias", "0");
 }
 

@@ -56,6 +56,15 @@ extern std::unique_ptr<TPelSettings> Settings;
 // executable's full path. Any other error raises.
 void StartUp(const std::vector<std::string>& arguments);
 
+// The next document of a batch, after start-up or the previous document:
+// the log switch, Parameters, ResultCode and the overrides from `arguments`
+// (argument 0 the executable's full path) as start-up sets them, DM1's
+// report, export filters, loaded template and output folder as they were
+// before the first document, the settings store's in-memory settings read
+// again from `arguments`, and "copias" = "0". The connection, the registry
+// and the settings store's database cache are kept.
+void StartDocument(const std::vector<std::string>& arguments);
+
 // The main run: logs every parameter, runs the print job once, logs around
 // it and writes the result line ResultCode + CR LF on standard output.
 void MainRun();

@@ -43,18 +43,36 @@ void ApplyPasswordRule(db::ConnectionParams& params, ConnectionSource source,
 
 TDM1::TDM1(platform::NameValueList& parameters, std::string executable_path, documents::RunState& state,
            platform::PrinterList& printers, const platform::RegionalFormats& regional)
-    : parameters_(parameters), state_(state), printers_(printers), executable_path_(std::move(executable_path)) {
+    : parameters_(parameters),
+      state_(state),
+      printers_(printers),
+      regional_(regional),
+      executable_path_(std::move(executable_path)) {
   ZConnection.params().protocol = "firebird";
   ZConnection.params().charset = "WIN1252";
   ZConnection.params().port = 3055;
+  SetUpReportComponents();
+}
+
+void TDM1::SetUpReportComponents() {
   SetUpReport(Report);
-  Report.SetRegionalFormats(regional);
+  Report.SetRegionalFormats(regional_);
   // The texts the template's script shows go to the run log, each as one
   // line (and only when logging is on, as every line).
   Report.SetLogHook([this](const std::string& line) { Log(line); });
   SetUpPdfExport(PDFExport);
   SetUpJpegExport(JPEGExport);
   SetUpDotMatrixExport(frxDotMatrixExport1);
+}
+
+void TDM1::StartDocument() {
+  Report = report::Report();
+  PDFExport = report::PdfExportFilter();
+  JPEGExport = report::JpegExportFilter();
+  frxDotMatrixExport1 = report::DotMatrixExportFilter();
+  SetUpReportComponents();
+  FormularioActual = documents::TDocumentoCargado();
+  OutDir = configured_out_dir_;
 }
 
 TDM1::~TDM1() { DataModuleDestroy(); }
@@ -124,6 +142,7 @@ void TDM1::ConfigureConnection() {
   }
   guard.configured = true;
 
+  configured_out_dir_ = OutDir;
   Log("Comprobando directorio de Salida:" + OutDir);
   std::filesystem::create_directories(OutDir, error);  // the export that needs it fails later
 }

@@ -70,6 +70,11 @@ class TDM1 {
   // files, log, source, connection settings and OutDir.
   void ConfigureConnection();
 
+  // The next document of a batch: the report, its export filters, the
+  // loaded template and OutDir as they were before the first document. The
+  // connection is kept.
+  void StartDocument();
+
   // Opens `sql` on ZConnection and hands the open query to the caller.
   // SQL and connection errors raise.
   std::unique_ptr<db::Query> Query(const std::string& sql);
@@ -143,10 +148,13 @@ class TDM1 {
  private:
   void ConfigureFromIniFile();
   void ConfigureFromParameters();
+  void SetUpReportComponents();
 
   platform::NameValueList& parameters_;
   documents::RunState& state_;
   platform::PrinterList& printers_;
+  const platform::RegionalFormats regional_;
+  std::string configured_out_dir_;  // OutDir as the connection's configuration fixed it
   const std::string executable_path_;
   bool destroyed_ = false;
 };

@@ -151,11 +151,24 @@ void Connection::Connect() {
   }
 }
 
+void Connection::ShareAttachment(const Connection& master) {
+  Disconnect();
+  if (!master.impl_->attachment) return;
+  master.impl_->attachment->addRef();
+  impl_->attachment = Handle<IAttachment>(master.impl_->attachment.get());
+  impl_->shared = true;
+}
+
 void Connection::Disconnect() {
   if (!impl_->attachment) return;
   for (AttachmentUser* user : std::set<AttachmentUser*>(impl_->users)) user->AttachmentEnding();
   Impl::RollbackQuietly(impl_->transaction);
-  impl_->attachment.EndQuietly(&Handle<IAttachment>::Detach);
+  if (impl_->shared) {
+    impl_->attachment.reset();
+    impl_->shared = false;
+  } else {
+    impl_->attachment.EndQuietly(&Handle<IAttachment>::Detach);
+  }
 }
 
 bool Connection::Connected() const { return static_cast<bool>(impl_->attachment); }

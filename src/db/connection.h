@@ -67,8 +67,14 @@ class Connection {
   // password, even empty (the client would take ISC_USER/ISC_PASSWORD from
   // the environment otherwise).
   void Connect();
-  // Detaches (rolling back an open transaction). Harmless when not connected.
-  // Never throws.
+  // Connects through `master`'s attachment instead of a new one: the
+  // database is opened once for both, and each keeps its own transactions.
+  // Nothing when `master` is not connected. Disconnecting this connection
+  // leaves `master` attached; `master` must stay attached while this one
+  // reads or writes.
+  void ShareAttachment(const Connection& master);
+  // Detaches (rolling back an open transaction); a shared attachment is only
+  // let go. Harmless when not connected. Never throws.
   void Disconnect();
   bool Connected() const;
 

@@ -149,6 +149,7 @@ std::vector<unsigned char> SnapshotParameters();
 
 struct Connection::Impl {
   Handle<Firebird::IAttachment> attachment;
+  bool shared = false;  // the attachment is another connection's (ShareAttachment)
   Handle<Firebird::ITransaction> transaction;  // the explicit one, if any
   std::set<AttachmentUser*> users;
 

@@ -18,7 +18,7 @@
 
 namespace report {
 
-Report::Report() : measurer_(std::make_shared<PangoTextMeasurer>()) {
+Report::Report() {
   model_.pages.emplace_back();  // A4 portrait, 10 mm margins
   model_.pages.back().name = "Page1";
 }
@@ -30,7 +30,7 @@ void Report::LoadFromBytes(std::string_view bytes, const ParentTemplates& parent
   layout_options_.script = std::move(script);
   // What the template sets and this engine does not honour is named on
   // standard error, as a chart names what it does not draw.
-  auto* pango = dynamic_cast<PangoTextMeasurer*>(measurer_.get());
+  auto* pango = dynamic_cast<PangoTextMeasurer*>(Measurer().get());
   for (const std::string& line : NotDrawnProperties(model_)) {
     if (pango) {
       pango->text()->Note(line);
@@ -41,6 +41,11 @@ void Report::LoadFromBytes(std::string_view bytes, const ParentTemplates& parent
   // The template's own dataset list names components of the designer's
   // program; the caller registers ours after loading.
   datasets_.Clear();
+}
+
+const std::shared_ptr<TextMeasurer>& Report::Measurer() const {
+  if (!measurer_) measurer_ = std::make_shared<PangoTextMeasurer>();
+  return measurer_;
 }
 
 View* Report::FindObject(const std::string& name) { return model_.FindView(name); }
@@ -55,7 +60,7 @@ bool Report::SetMemoText(const std::string& name, const std::string& text) {
 void Report::PrepareReport(bool clear_last_report) {
   // The layout keeps its own copy of the model: the caller may change or
   // reload the template before exporting.
-  PreparedLayout prepared(std::make_shared<const ReportModel>(model_), datasets_, measurer_, layout_options_,
+  PreparedLayout prepared(std::make_shared<const ReportModel>(model_), datasets_, Measurer(), layout_options_,
                           PreparedLayout::Counting::kDeferred);
   if (clear_last_report) prepared_.clear();
   prepared_.push_back(std::move(prepared));
@@ -81,7 +86,7 @@ void Report::Export(PageSink& sink) const {
 
 ExportContext Report::Context() const {
   ExportContext context;
-  if (auto* pango = dynamic_cast<PangoTextMeasurer*>(measurer_.get())) context.text = pango->text();
+  if (auto* pango = dynamic_cast<PangoTextMeasurer*>(Measurer().get())) context.text = pango->text();
   // What the painter cannot show reaches the run log too.
   if (layout_options_.log) {
     if (!context.text) context.text = std::make_shared<PangoText>();

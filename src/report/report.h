@@ -135,8 +135,12 @@ class Report {
   ReportModel model_;
   ExportContext Context() const;
 
+  // The pango measurer is made when a template is loaded, prepared or
+  // exported: a run that draws nothing sets up no fonts.
+  const std::shared_ptr<TextMeasurer>& Measurer() const;
+
   DataSetList datasets_;
-  std::shared_ptr<TextMeasurer> measurer_;
+  mutable std::shared_ptr<TextMeasurer> measurer_;
   LayoutOptions layout_options_;
   std::vector<PreparedLayout> prepared_;  // in the order their pages print
 };

@@ -21,6 +21,16 @@ TPelSettings::TPelSettings(settings::Environment environment)
     : fEnvironment(std::move(environment)), fConnection(std::make_unique<db::Connection>()) {
   if (fEnvironment.master_connection != nullptr) SetConnection(*fEnvironment.master_connection);
   ReadCompanies();
+  ReadRunSettings();
+}
+
+void TPelSettings::StartRun(std::vector<std::string> arguments) {
+  fProperties = settings::NameValueList();
+  fEnvironment.arguments = std::move(arguments);
+  ReadRunSettings();
+}
+
+void TPelSettings::ReadRunSettings() {
   StoreDefaults();
   const std::string configuration_file = fProperties.Get("configuration file");
   std::error_code ignored;
@@ -52,7 +62,10 @@ void TPelSettings::SetConnection(const db::Connection& aValue) {
   // connections.
   fConnection->params() = aValue.params();
   fConnection->trace().on_statement = aValue.trace().on_statement;
-  if (aValue.Connected()) fConnection->Connect();
+  // Through the master's attachment: the database is opened once (each
+  // opening of the embedded engine costs its set-up again); the store's
+  // reads and writes still run in transactions of their own.
+  fConnection->ShareAttachment(aValue);
   if (fQuery == nullptr) {
     fQuery = std::make_unique<db::Query>(*fConnection);
     fQuery->SetSql("SELECT * FROM SISTEMACONFIG WHERE Clave = :clave");

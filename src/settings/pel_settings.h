@@ -58,6 +58,13 @@ class TPelSettings {
   TPelSettings(const TPelSettings&) = delete;
   TPelSettings& operator=(const TPelSettings&) = delete;
 
+  // The next run of a process that produces many documents: the in-memory
+  // settings read again as creation reads them (built-in defaults, the
+  // configuration file, `arguments` as the command line after the program's
+  // path, the derived adjustments). The company list, the cache of
+  // database-backed values and the own connection are kept.
+  void StartRun(std::vector<std::string> arguments);
+
   // Properties[aIndex] / DirectProperties[aIndex] read.
   // User and company settings come from the cache, the database or the
   // registry fallback (the fallback's value is written back, also when
@@ -81,8 +88,9 @@ class TPelSettings {
   db::Connection& Connection() { return *fConnection; }
   // Assigns a master connection: disconnects the own connection, copies the
   // master's settings (protocol, host, port, database, user, password,
-  // auto-commit flag, isolation and the fixed character set) and connects
-  // when the master is connected.
+  // auto-commit flag, isolation and the fixed character set) and, when the
+  // master is connected, connects through the master's attachment (the
+  // master must stay attached while the store uses it).
   void SetConnection(const db::Connection& aValue);
 
   // Reads the settings INI file (a missing or unreadable file reads as
@@ -103,6 +111,7 @@ class TPelSettings {
   void StoreDefaults();
   void ReadCommandLine();
   void ApplyDerivedSettings();
+  void ReadRunSettings();  // the in-memory settings, from the defaults on
 
   settings::Environment fEnvironment;
   settings::NameValueList fCache;       // database-backed values read or written in this run, never empty
