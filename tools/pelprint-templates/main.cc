@@ -18,11 +18,6 @@
 // mode, copies and description. Exit code 0 on success, 1 on a failure, 2
 // for a wrong command line.
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstring>
 #include <exception>
 #include <filesystem>
 #include <fstream>
@@ -38,6 +33,7 @@
 #include "db/connection.h"
 #include "platform/executable.h"
 #include "platform/ini_file.h"
+#include "platform/line_file.h"
 #include "template_store.h"
 
 namespace {
@@ -119,25 +115,6 @@ std::string ReadFile(const std::string& path) {
   return bytes;
 }
 
-// Writes a file that does not exist yet; an existing one stays as it was.
-void WriteNewFile(const std::string& path, const std::string& bytes) {
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-  if (fd < 0 && errno == EEXIST) throw std::runtime_error("El archivo \"" + path + "\" ya existe: no se sobrescribe");
-  if (fd < 0) throw std::runtime_error("No se puede escribir el archivo \"" + path + "\": " + std::strerror(errno));
-  size_t written = 0;
-  int error = 0;
-  while (written < bytes.size() && error == 0) {
-    const ssize_t n = ::write(fd, bytes.data() + written, bytes.size() - written);
-    if (n < 0 && errno != EINTR) error = errno;
-    if (n > 0) written += static_cast<size_t>(n);
-  }
-  if (::close(fd) != 0 && error == 0) error = errno;
-  if (error != 0) {
-    ::unlink(path.c_str());
-    throw std::runtime_error("No se puede escribir el archivo \"" + path + "\": " + std::strerror(error));
-  }
-}
-
 int Run(const Command& command) {
   const std::string& verb = command.words[0];
   const int type = verb == "list" ? 0 : DocumentType(command.words[1]);
@@ -169,7 +146,9 @@ int Run(const Command& command) {
     if (!stored) {
       throw std::runtime_error("No hay plantilla \"" + name + "\" del tipo " + std::to_string(type));
     }
-    WriteNewFile(file, *stored);
+    if (!platform::CreateNewFile(file, *stored)) {
+      throw std::runtime_error("El archivo \"" + file + "\" ya existe: no se sobrescribe");
+    }
     std::cerr << "pelprint-templates: " << file << ": " << stored->size() << " bytes\n";
     return 0;
   }

@@ -1,14 +1,10 @@
 #include "template_store.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstring>
 #include <filesystem>
 #include <stdexcept>
 
 #include "db/query.h"
+#include "platform/line_file.h"
 #include "report/report.h"
 
 namespace templates {
@@ -28,38 +24,16 @@ std::string Candidate(const std::string& folder, const std::string& name, int nu
   return (std::filesystem::path(folder.empty() ? "." : folder) / file).string();
 }
 
-[[noreturn]] void FailBackup(const std::string& path, int error_number) {
-  throw std::runtime_error("No se puede escribir la copia de la plantilla anterior \"" + path +
-                           "\": " + std::strerror(error_number));
-}
-
-// Writes `bytes` to the first file of the backup series that did not exist
-// (created exclusively, so a file that appears meanwhile is not
-// overwritten either) and syncs it to disk. Returns its name.
+// Writes `bytes` to the first file of the backup series that does not
+// exist yet. Returns its name.
 std::string WriteBackup(const std::string& folder, const std::string& name, const std::string& bytes) {
   for (int number = 1;; ++number) {
     const std::string path = Candidate(folder, name, number);
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-    if (fd < 0 && errno == EEXIST && number < 10000) continue;
-    if (fd < 0) FailBackup(path, errno);
-    size_t written = 0;
-    while (written < bytes.size()) {
-      const ssize_t n = ::write(fd, bytes.data() + written, bytes.size() - written);
-      if (n < 0 && errno == EINTR) continue;
-      if (n < 0) {
-        const int error = errno;
-        ::close(fd);
-        ::unlink(path.c_str());
-        FailBackup(path, error);
-      }
-      written += static_cast<size_t>(n);
+    try {
+      if (platform::CreateNewFile(path, bytes)) return path;
+    } catch (const platform::IoError& e) {
+      throw std::runtime_error(std::string("No se puede escribir la copia de la plantilla anterior: ") + e.what());
     }
-    if (::fsync(fd) != 0 || ::close(fd) != 0) {
-      const int error = errno;
-      ::unlink(path.c_str());
-      FailBackup(path, error);
-    }
-    return path;
   }
 }
 

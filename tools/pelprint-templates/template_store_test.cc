@@ -112,9 +112,9 @@ TEST_F(TemplateStoreTest, PutKeepsEveryReplacedDesignInANewBackupFile) {
 TEST_F(TemplateStoreTest, PutWithoutItsBackupChangesNothing) {
   const fs::path missing = folder_ / "no";
   EXPECT_THAT([&] { PutTemplate(*connection_, 8, "Albarán 'A'", kDesign2, missing.string()); },
-              ThrowsMessage<std::runtime_error>(StrEq("No se puede escribir la copia de la plantilla anterior \"" +
-                                                      (missing / "Albarán 'A'.anterior.fr3").string() +
-                                                      "\": No such file or directory")));
+              ThrowsMessage<std::runtime_error>(StrEq(
+                  "No se puede escribir la copia de la plantilla anterior: Error de E/S al crear " +
+                  (missing / "Albarán 'A'.anterior.fr3").string() + ": No such file or directory")));
   EXPECT_EQ(ReadTemplate(*connection_, 8, "Albarán 'A'"), kDesign1);
   EXPECT_FALSE(connection_->InTransaction());
 }
