@@ -6,24 +6,20 @@
 
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <string>
 
 #include "db/query.h"
 #include "db/testing/fresh_database.h"
+#include "report/export/export_test_support.h"
 #include "report/template/template_reader.h"
 
 namespace templates {
 namespace {
 
 namespace fs = std::filesystem;
+using ::report::testing::ReadFileBytes;
 using ::testing::StrEq;
 using ::testing::ThrowsMessage;
-
-std::string ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
 
 // Bytes a text conversion would change: a NUL, a byte above 127, CR LF.
 const std::string kDesign1("<TfrxReport>\0\xFF\r\n1", 18);
@@ -90,14 +86,14 @@ TEST_F(TemplateStoreTest, PutKeepsEveryReplacedDesignInANewBackupFile) {
   PutResult first = PutTemplate(*connection_, 8, "Albarán 'A'", kDesign2, folder_.string());
   EXPECT_TRUE(first.replaced);
   EXPECT_EQ(first.backup_file, (folder_ / "Albarán 'A'.anterior-2.fr3").string());
-  EXPECT_EQ(ReadFile(first.backup_file), kDesign1);
+  EXPECT_EQ(ReadFileBytes(first.backup_file), kDesign1);
 
   PutResult second = PutTemplate(*connection_, 8, "Albarán 'A'", "<TfrxReport>3</TfrxReport>", folder_.string());
   EXPECT_EQ(second.backup_file, (folder_ / "Albarán 'A'.anterior-3.fr3").string());
-  EXPECT_EQ(ReadFile(second.backup_file), kDesign2);
+  EXPECT_EQ(ReadFileBytes(second.backup_file), kDesign2);
 
-  EXPECT_EQ(ReadFile(folder_ / "Albarán 'A'.anterior.fr3"), "a file the designer had");
-  EXPECT_EQ(ReadFile(first.backup_file), kDesign1);
+  EXPECT_EQ(ReadFileBytes(folder_ / "Albarán 'A'.anterior.fr3"), "a file the designer had");
+  EXPECT_EQ(ReadFileBytes(first.backup_file), kDesign1);
   EXPECT_EQ(ReadTemplate(*connection_, 8, "Albarán 'A'"), "<TfrxReport>3</TfrxReport>");
   EXPECT_EQ(Settings(8, "Albarán 'A'"), "2/3/la del cliente");
 
