@@ -26,22 +26,20 @@
 // itself or in the folder --templates names. Exit code 0 on success, 1 when
 // the template, the data or the export fails, 2 for a wrong command line.
 
-#include <cctype>
 #include <chrono>
 #include <ctime>
-#include <functional>
-#include <optional>
-#include <cstdio>
 #include <exception>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iostream>
 #include <iterator>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "db/connection.h"
 #include "platform/regional.h"
-#include "platform/text_case.h"
 #include "document_preview.h"
 #include "render_data.h"
 #include "render_options.h"
