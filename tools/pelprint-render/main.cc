@@ -222,8 +222,6 @@ int Render(const render::RenderOptions& args) {
 // --database: the document's own datasets, built by pelprint's print job.
 int RenderDocument(const render::RenderOptions& args) {
   const std::string bytes = ReadFile(args.template_file);
-  // The template must load before the database is asked anything.
-  report::Report().LoadFromBytes(bytes, ParentsOf(args));
   render::DocumentPreview preview(args.database_ini, args.run_parameters);
   auto measurer = std::make_shared<report::PangoTextMeasurer>();
   const Clock clock = ClockOf(args);
@@ -240,7 +238,7 @@ int RenderDocument(const render::RenderOptions& args) {
         delivered = true;
       });
   if (!delivered) {
-    throw std::runtime_error("El documento no se ha preparado: pelprint no encuentra sus datos o su tipo (véase -log)");
+    throw std::runtime_error("El documento no se ha preparado: pelprint no tiene salida para su tipo");
   }
   return 0;
 }

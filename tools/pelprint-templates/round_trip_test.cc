@@ -114,6 +114,13 @@ TEST_F(RoundTripTest, ChangedTemplateIsPreviewedWithTheDocumentsDataStoredAndPri
   EXPECT_EQ(r.exit_code, 1);
   EXPECT_EQ(r.err, "pelprint-render: No se puede leer el archivo de configuración \"" + work() + "/falta.ini\"\n");
 
+  std::ofstream(work() + "/roto.fr3", std::ios::binary) << "<TfrxReport><TfrxReportPage";
+  args[0] = work() + "/roto.fr3";
+  r = RunProgram(PELPRINT_RENDER, args, demo_);
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_EQ(r.err,
+            "pelprint-render: Plantilla no válida: XML mal formado en la posición 26 (etiqueta de apertura mal formada)\n");
+
   // Before it is stored the program still prints the old text.
   std::vector<std::string> run = kDeliveryNote;
   run.insert(run.end(), {"-filename", "antes.pdf"});
@@ -124,7 +131,6 @@ TEST_F(RoundTripTest, ChangedTemplateIsPreviewedWithTheDocumentsDataStoredAndPri
   EXPECT_THAT(before_text, HasSubstr("CLIENTE"));
 
   // A file the engine cannot load is refused and changes nothing.
-  std::ofstream(work() + "/roto.fr3", std::ios::binary) << "<TfrxReport><TfrxReportPage";
   r = Templates({"put", "ctAlbaranVenta", "Albarán valorado", work() + "/roto.fr3"});
   EXPECT_EQ(r.exit_code, 1);
   EXPECT_EQ(r.err, "pelprint-templates: El motor de informes no puede cargar \"" + work() +
