@@ -43,7 +43,7 @@ set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_CONTACT "Pelumar <soporte@pelumar.invalid>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "document generator of the Pelumar business-management suite")
 set(CPACK_PACKAGE_DESCRIPTION
-    "pelprint produces one document of the suite (delivery note, invoice, order, label, statistics report...) from its Firebird database as a PDF or JPEG file. pelprint-render renders a report template without a database, for template designers.")
+    "pelprint produces one document of the suite (delivery note, invoice, order, label, statistics report...) from its Firebird database as a PDF or JPEG file. pelprint-render renders a report template with made-up rows or a real document's data, and pelprint-templates takes templates out of the database and puts them back, for template designers.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /)
 set(CPACK_PACKAGE_DIRECTORY ${PROJECT_BINARY_DIR}/package)
 set(CPACK_COMPONENTS_ALL pelprint)

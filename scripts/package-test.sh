@@ -5,7 +5,9 @@
 # stripped binaries with their debug information in the .ddeb, the folder
 # the run log is written in), builds the demo database, produces the demo's
 # delivery note with the installed program as a user of the group pelprint,
-# checks the result line, the run log and the PDF, then purges the package
+# checks the result line, the run log and the PDF, lists the templates with
+# the installed pelprint-templates (which finds the program's INI file),
+# then purges the package
 # and checks that nothing of it is left. The package is purged however the
 # test ends. Needs root (or sudo); refuses to run where pelprint is already
 # installed. Exits non-zero at the first step that fails.
@@ -42,7 +44,7 @@ dpkg-deb -f "$deb" Depends
 # Stripped binaries, whose debug information the .ddeb holds under their build ID.
 dpkg-deb -x "$deb" "$work/deb"
 dpkg-deb -x "${ddebs[0]}" "$work/ddeb"
-for binary in opt/pelprint/pelprint usr/bin/pelprint-render; do
+for binary in opt/pelprint/pelprint usr/bin/pelprint-render usr/bin/pelprint-templates; do
   [ -f "$work/deb/$binary" ] || fail "$binary is not in the package"
   file -L "$work/deb/$binary" | grep -q ', stripped' || fail "$binary is not stripped: $(file -L "$work/deb/$binary")"
   id=$(readelf -n "$work/deb/$binary" | awk '/Build ID/ { print $3 }')
@@ -57,8 +59,10 @@ echo "== install"
 installed || fail "pelprint is not installed after apt-get install"
 [ "$(command -v pelprint)" = /usr/bin/pelprint ] || fail "pelprint on the PATH is '$(command -v pelprint)'"
 [ "$(readlink -f /usr/bin/pelprint)" = /opt/pelprint/pelprint ] || fail "/usr/bin/pelprint does not lead to /opt/pelprint/pelprint"
-command -v pelprint-render >/dev/null || fail "pelprint-render is not on the PATH"
-for page in pelprint pelprint-render; do
+for tool in pelprint-render pelprint-templates; do
+  [ "$(command -v "$tool")" = "/usr/bin/$tool" ] || fail "$tool is not on the PATH"
+done
+for page in pelprint pelprint-render pelprint-templates; do
   where=$(man -w "$page") || fail "man -w $page finds no manual page"
   echo "man $page: $where"
   MANWIDTH=80 man "$page" 2>/dev/null | grep -q "^NAME" || fail "man $page shows no page"
@@ -116,11 +120,17 @@ for expected in "ALBARÁN" "Restaurante El Grau" "Distribuciones Almenara, S.L."
 done
 echo "$pdf: $pages pages, title $title, $(stat -c %s "$pdf") bytes"
 
+echo "== the designer's tool: the installed program's connection"
+listing=$(cd "$work" && FIREBIRD_LOCK="$work/lock" pelprint-templates list) || fail "pelprint-templates list"
+grep -q $'^8\tAlbarán valorado\t' <<<"$listing" || fail "pelprint-templates list shows no delivery note template"
+echo "pelprint-templates list: $(($(wc -l <<<"$listing") - 1)) templates"
+
 echo "== purge"
 "${sudo_cmd[@]}" apt-get purge -y -q pelprint >/dev/null || fail "apt-get purge pelprint"
 installed && fail "pelprint is still installed after apt-get purge"
-for path in /opt/pelprint /usr/bin/pelprint /usr/bin/pelprint-render /usr/share/man/man1/pelprint.1.gz \
-  /usr/share/man/man1/pelprint-render.1.gz; do
+for path in /opt/pelprint /usr/bin/pelprint /usr/bin/pelprint-render /usr/bin/pelprint-templates \
+  /usr/share/man/man1/pelprint.1.gz /usr/share/man/man1/pelprint-render.1.gz \
+  /usr/share/man/man1/pelprint-templates.1.gz; do
   [ ! -e "$path" ] && [ ! -L "$path" ] || fail "$path is left after the purge"
 done
 man -w pelprint >/dev/null 2>&1 && fail "man -w pelprint still finds a page after the purge"

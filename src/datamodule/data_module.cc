@@ -41,6 +41,15 @@ void ApplyPasswordRule(db::ConnectionParams& params, ConnectionSource source,
   }
 }
 
+void ReadIniConnection(const platform::IniFile& ini, db::ConnectionParams& params) {
+  params.host = ini.ReadString(kIniSection, "dbhost", "127.0.0.1");
+  params.database = ini.ReadString(kIniSection, "dbname", "pelumar");
+  params.protocol = ini.ReadString(kIniSection, "dbprotocol", "firebird");
+  params.port = platform::ProfileInt(ini.ReadString(kIniSection, "dbport", ""), 3055);
+  params.user = ini.ReadString(kIniSection, "dbuser", "TERVADYNE");
+  ApplyPasswordRule(params, ConnectionSource::kIniFile, platform::ConnectionPasswords::Load(&ini));
+}
+
 TDM1::TDM1(platform::NameValueList& parameters, std::string executable_path, documents::RunState& state,
            platform::PrinterList& printers, const platform::RegionalFormats& regional)
     : parameters_(parameters),
@@ -151,13 +160,7 @@ void TDM1::ConfigureFromIniFile() {
   Log("Leyendo configuración de la base de datos de " + inifile_name);
   // An unreadable file reads as an empty one: every default applies.
   const platform::IniFile ini = platform::IniFile::Load(inifile_name).value_or(platform::IniFile::Empty());
-  db::ConnectionParams& params = ZConnection.params();
-  params.host = ini.ReadString(kIniSection, "dbhost", "127.0.0.1");
-  params.database = ini.ReadString(kIniSection, "dbname", "pelumar");
-  params.protocol = ini.ReadString(kIniSection, "dbprotocol", "firebird");
-  params.port = platform::ProfileInt(ini.ReadString(kIniSection, "dbport", ""), 3055);
-  params.user = ini.ReadString(kIniSection, "dbuser", "TERVADYNE");
-  ApplyPasswordRule(params, ConnectionSource::kIniFile, platform::ConnectionPasswords::Load(&ini));
+  ReadIniConnection(ini, ZConnection.params());
   OutDir = WithTrailingSeparator(
       ini.ReadString(kIniSection, "outdir", platform::ExtractFilePath(inifile_name)));
 }

@@ -3,6 +3,7 @@
 // The data module DM1: the run's database connection, the run log and the
 // print job's entry point.
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -11,6 +12,7 @@
 #include "documents/template_loading.h"
 #include "db/query.h"
 #include "platform/connection_passwords.h"
+#include "platform/ini_file.h"
 #include "platform/name_value_list.h"
 #include "platform/printers.h"
 #include "platform/regional.h"
@@ -32,6 +34,13 @@ enum class ConnectionSource { kIniFile, kParameters };
 // parameters); anyone else the user password. Sets params.password.
 void ApplyPasswordRule(db::ConnectionParams& params, ConnectionSource source,
                        const platform::ConnectionPasswords& passwords);
+
+// Reads the connection settings of an INI file's section GENERAL the way the
+// program reads its own pelprint.ini: dbhost (default "127.0.0.1"; empty:
+// the embedded engine on a local file), dbname ("pelumar"), dbprotocol
+// ("firebird"), dbport (3055), dbuser ("TERVADYNE"), then the password rule
+// with the INI file's passwords. Other members of `params` stay.
+void ReadIniConnection(const platform::IniFile& ini, db::ConnectionParams& params);
 
 // The run log of the program at `executable_path`: that path with its
 // extension replaced by ".log", or ".log" appended when it has none.
@@ -144,6 +153,18 @@ class TDM1 {
   // The component names of the report datasets' queries: unique among the
   // dataset lists alive in the program.
   reportdata::ComponentNames Components;
+
+  // A designer's preview of a template being edited (pelprint-render
+  // --database); both stay empty in the program. `form_loaded` runs right
+  // after the print job has chosen and loaded the document type's template,
+  // whether or not it loaded, and may put another template in its place;
+  // `deliver` takes the prepared report in place of its export or print job
+  // (see documents::DocumentOutput).
+  struct PreviewHooks {
+    std::function<void(report::Report&, documents::TDocumentoCargado&)> form_loaded;
+    std::function<void(report::Report&)> deliver;
+  };
+  PreviewHooks Preview;
 
  private:
   void ConfigureFromIniFile();

@@ -45,7 +45,8 @@ bool TDM1::PrintRequested() const { return parameters_.Value("imprimir") == "1";
 void TDM1::Print(TPelRegistry& registry, TPelSettings& settings) {
   const documents::RunContext run = RunContext(registry, settings);
   platform::PrinterList& printers = run.printers;
-  const documents::DocumentOutput out{run, Components, PDFExport, JPEGExport, [this] { return PrintSetup(); }};
+  const documents::DocumentOutput out{run, Components, PDFExport, JPEGExport, [this] { return PrintSetup(); },
+                                      Preview.deliver};
   auto text = [this](const char* name) { return parameters_.Value(name); };
   auto integer = [this](const char* name) { return platform::StrToIntOrZero(parameters_.Value(name)); };
 
@@ -102,6 +103,7 @@ void TDM1::Print(TPelRegistry& registry, TPelSettings& settings) {
   if (type == 1919) {
     ChooseFormAndPrinter(run, company, entry->label, parameters_.Value("formulario"), "");
     FormularioActual = LoadForm(run, company, type, Report);
+    if (Preview.form_loaded) Preview.form_loaded(Report, FormularioActual);
     // The shortage list is exported even without a template, as a blank
     // page; that document is no success.
     if (!FormularioActual.Cargado) state_.ResultCode = 1;
@@ -114,6 +116,7 @@ void TDM1::Print(TPelRegistry& registry, TPelSettings& settings) {
 
   ChooseFormAndPrinter(run, company, entry->label, entry->form_key, entry->printer_key);
   FormularioActual = LoadForm(run, company, type, Report);
+  if (Preview.form_loaded) Preview.form_loaded(Report, FormularioActual);
   if (type == 11) {
     Log("Comprobando tarifa");
     if (parameters_.Value("tarifa").empty()) {

@@ -96,7 +96,9 @@ void ProduceDocument(const DocumentOutput& out, int Empresa, int metadata_number
   Report.PrepareReport(true);
   Report.ShowProgress() = false;
   Report.PrintSettings().show_dialog = false;
-  if (Formato == "pdf") {
+  if (out.deliver) {
+    out.deliver(Report);
+  } else if (Formato == "pdf") {
     Report.Export(out.pdf);
   } else if (Formato == "jpg") {
     Report.Export(out.jpeg);

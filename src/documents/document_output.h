@@ -30,6 +30,10 @@ struct DocumentOutput {
   const report::JpegExportFilter& jpeg;  // DM1.JPEGExport
   // DM1.PrintSetup(): asked for only when the report is printed.
   std::function<report::PrintSetup()> print_setup;
+  // Empty for the program. When set (a designer's preview), it takes the
+  // prepared report in place of the export or the print job, while the
+  // report's datasets are still open.
+  std::function<void(report::Report&)> deliver = {};
 };
 
 // The registry key of a document type's report metadata:
@@ -59,7 +63,8 @@ bool NameContains(const TReportDataset& dataset, const std::string& part);
 // dataset in list order, then opens the list, prepares the report twice
 // with no progress and no print dialog, and writes it as `Formato` says
 // (exactly "pdf": the PDF filter; exactly "jpg": the JPEG filter; anything
-// else: printed to the report's printer, one job). A printed job logs its
+// else: printed to the report's printer, one job), or hands it to
+// `out.deliver` when that is set. A printed job logs its
 // number and queue; a job the scheduler does not take logs the scheduler's
 // message and sets the run's ResultCode to 1 instead of raising. The
 // report's dataset list is emptied and the datasets freed on every path;

@@ -20,4 +20,12 @@ void CreateOrTruncateFile(const std::string& path);
 // Throws IoError when opening, writing or closing fails.
 void AppendToFile(const std::string& path, std::string_view bytes);
 
+// Creates the file with `bytes` only when nothing of that name exists yet
+// (checked and created in one step, so a file that appears meanwhile is not
+// overwritten either), and syncs it to disk. Returns false, touching
+// nothing, when something of that name exists. Throws IoError when it
+// cannot be created, written, synced or closed; a file it created is then
+// removed.
+bool CreateNewFile(const std::string& path, std::string_view bytes);
+
 }  // namespace platform

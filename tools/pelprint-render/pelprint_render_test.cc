@@ -20,6 +20,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using ::testing::HasSubstr;
+using ::testing::Not;
 
 struct Result {
   int exit_code = -1;  // -1: killed by a signal
@@ -111,6 +112,24 @@ TEST_F(PelprintRenderTest, RendersWithSyntheticRowsAndToJpeg) {
   EXPECT_EQ(head, "\xFF\xD8");
 }
 
+// --rows NAME=N fills one dataset with its own count (the header keeps
+// one row, the lines fill pages); PNG pages come at the resolution asked.
+TEST_F(PelprintRenderTest, RowsPerDatasetAndPngPagesAtTheResolutionAsked) {
+  const fs::path pdf = dir_ / "largo.pdf";
+  Result result = Render(Quote(dir_ / "albaran.fr3") + " -o " + Quote(pdf) + " --rows 1 --rows lineas=120");
+  ASSERT_EQ(result.exit_code, 0) << result.output;
+  const std::string text = RunCommand("pdftotext -layout " + Quote(pdf) + " -").output;
+  EXPECT_THAT(text, HasSubstr("CLIENTE 1"));
+  EXPECT_THAT(text, Not(HasSubstr("CLIENTE 2")));
+  EXPECT_THAT(text, HasSubstr("ARTICULO 120"));
+  EXPECT_THAT(RunCommand("pdfinfo " + Quote(pdf)).output, ::testing::ContainsRegex("Pages: +3"));
+
+  const fs::path png = dir_ / "albaran.png";
+  result = Render(Quote(dir_ / "albaran.fr3") + " -o " + Quote(png) + " --dpi 150");
+  ASSERT_EQ(result.exit_code, 0) << result.output;
+  EXPECT_THAT(RunCommand("file " + Quote(png)).output, HasSubstr("PNG image data, 1240 x 1754"));
+}
+
 TEST_F(PelprintRenderTest, FailuresExitNonZeroWithAClearMessage) {
   std::ofstream(dir_ / "roto.fr3") << "<TfrxReport><TfrxReportPage";
   std::ofstream(dir_ / "roto.json") << "{";
@@ -120,7 +139,11 @@ TEST_F(PelprintRenderTest, FailuresExitNonZeroWithAClearMessage) {
     const char* message;
   };
   const Case cases[] = {
-      {"", 2, "uso: pelprint-render PLANTILLA [-o SALIDA.pdf|SALIDA.jpg|SALIDA.prn]"},
+      {"", 2, "pelprint-render: falta la plantilla\nuso: pelprint-render PLANTILLA [-o SALIDA.pdf|.jpg|.png|.prn]"},
+      {Quote(dir_ / "albaran.fr3") + " -o " + Quote(dir_ / "x.gif"), 2,
+       "no tiene una extensión conocida: se admiten .pdf, .jpg, .jpeg, .png y .prn\nuso: "},
+      {Quote(dir_ / "albaran.fr3") + " -o " + Quote(dir_ / "x.pdf") + " --rows Lineaz=4", 1,
+       "pelprint-render: La plantilla no usa el conjunto de datos \"Lineaz\" (--rows); usa: Cabecera, Lineas\n"},
       {Quote(dir_ / "albaran.fr3"), 2, "uso: "},
       {Quote(dir_ / "albaran.fr3") + " -o x.pdf --rows tres", 2, "uso: "},
       {Quote(dir_ / "albaran.fr3") + " -o x.pdf --rows 2147483647", 2,

@@ -360,7 +360,8 @@ std::vector<NamedDataSet> ReadJsonData(const std::string& json_text) {
   return result;
 }
 
-std::vector<NamedDataSet> SyntheticData(const report::ReportModel& model, int rows) {
+std::vector<NamedDataSet> SyntheticData(const report::ReportModel& model, int rows,
+                                        const std::map<std::string, int>& dataset_rows) {
   FieldCollector collector;
   for (const std::string& name : model.designed_datasets) collector.Dataset(name);
   for (const report::Page& page : model.pages) {
@@ -370,13 +371,34 @@ std::vector<NamedDataSet> SyntheticData(const report::ReportModel& model, int ro
   collector.Scan(model.script);
   for (const report::Variable& variable : model.variables) collector.Scan(variable.value);
 
+  // Each --rows NAME=N names a dataset of the template, letter case of A
+  // to Z aside; a name that matches none is a typing error.
+  const auto rows_of = [&](const std::string& dataset) {
+    for (const auto& [name, count] : dataset_rows) {
+      if (platform::AsciiUpper(name) == platform::AsciiUpper(dataset)) return count;
+    }
+    return rows;
+  };
+  for (const auto& [name, count] : dataset_rows) {
+    const bool known = std::any_of(collector.datasets().begin(), collector.datasets().end(), [&](const DataSetUse& use) {
+      return platform::AsciiUpper(use.name) == platform::AsciiUpper(name);
+    });
+    if (!known) {
+      std::string names;
+      for (const DataSetUse& use : collector.datasets()) names += (names.empty() ? "" : ", ") + use.name;
+      throw std::runtime_error("La plantilla no usa el conjunto de datos \"" + name + "\" (--rows); usa: " +
+                               (names.empty() ? std::string("ninguno") : names));
+    }
+  }
+
   std::vector<NamedDataSet> result;
   for (DataSetUse& use : collector.datasets()) {
+    const int dataset_row_count = rows_of(use.name);
     std::vector<std::string> names;
     for (const FieldUse& field : use.fields) names.push_back(field.name);
     auto dataset = std::make_unique<report::MemoryDataSet>();
     dataset->SetFields(names);
-    for (int row = 1; row <= rows; ++row) {
+    for (int row = 1; row <= dataset_row_count; ++row) {
       std::vector<Value> values;
       for (const FieldUse& field : use.fields) {
         const FieldKind kind = field.joined_to_text     ? FieldKind::kText

@@ -4,6 +4,7 @@
 // for every dataset and field a template names, so that a template can be
 // checked without its database.
 
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -49,7 +50,12 @@ constexpr int kMaxJsonDepth = 64;
 // the field: numbers under a numeric display format or with a numeric-
 // sounding name, dates under a date format or with a date-sounding name,
 // text otherwise; a field a barcode prints gets BarcodeStandIn values.
-// `rows` is at most kMaxSyntheticRows.
-std::vector<NamedDataSet> SyntheticData(const report::ReportModel& model, int rows);
+// `rows` is at most kMaxSyntheticRows. `dataset_rows` gives some datasets
+// (by name, letter case of A to Z aside) a count of their own; a name the
+// template does not use throws std::runtime_error listing the ones it uses
+// ('La plantilla no usa el conjunto de datos "Lineaz" (--rows); usa:
+// Cabecera, Lineas').
+std::vector<NamedDataSet> SyntheticData(const report::ReportModel& model, int rows,
+                                        const std::map<std::string, int>& dataset_rows = {});
 
 }  // namespace render

@@ -62,31 +62,40 @@ struct PdfOptions {
   std::map<std::string, CustomItemPaint> custom_painters;
 };
 
-// The most pixels a JPEG page may have (width x height at 96 dpi; about
-// 2 x 2 m of paper): its picture is held whole in memory, 4 bytes a pixel,
+// The most pixels a JPEG or PNG page may have (width x height; about 2 x 2 m
+// of paper at 96 dpi): its picture is held whole in memory, 4 bytes a pixel,
 // while it is painted. A larger page fails the export with ExportError
 // ('... la página 1 mide 30236 x 30236 píxeles, más de 64 millones').
 constexpr int64_t kMaxJpegPagePixels = 64'000'000;
 
+// The resolutions a JPEG or PNG export accepts, in dots per inch; a value
+// outside is taken as the nearest bound.
+constexpr int kMinRasterDpi = 36;
+constexpr int kMaxRasterDpi = 1200;
+
+// The options of a JPEG export, and of a PNG export, which has no quality.
 struct JpegOptions {
   // Page 1 goes to `file_name`; page n >= 2 to the same name with ".n"
   // before the extension ("comprobante.2.jpg").
   std::string file_name;
   int quality = 90;  // 1..100
+  int dpi = 96;      // kMinRasterDpi..kMaxRasterDpi; page units are 96 to the inch
   bool background = false;
   std::shared_ptr<PangoText> text;  // as PdfOptions::text
   std::map<std::string, CustomItemPaint> custom_painters;
 };
 
-// Both replace an existing file. Each file is written under a temporary
+// All replace an existing file. Each file is written under a temporary
 // name in the same folder, synced to disk and renamed into place once
-// complete, so a failed export leaves the previous file untouched. A JPEG
+// complete, so a failed export leaves the previous file untouched. A JPEG or PNG
 // export puts its pages in place at End, all together: one that fails
 // while writing leaves no page file of its own and the older ones as they
 // were; when a page cannot be renamed into place at End, the pages renamed
 // before it are removed again (their older files are then gone).
 std::unique_ptr<Exporter> MakePdfExporter(const PdfOptions& options);
 std::unique_ptr<Exporter> MakeJpegExporter(const JpegOptions& options);
+// One PNG file a page, named and put in place as the JPEG export does.
+std::unique_ptr<Exporter> MakePngExporter(const JpegOptions& options);
 
 // The file a JPEG export writes page `page` (1-based) to.
 std::string JpegPageFileName(const std::string& file_name, int page);

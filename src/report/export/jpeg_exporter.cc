@@ -27,9 +27,9 @@ void JpegErrorExit(j_common_ptr info) {
   std::longjmp(reinterpret_cast<JpegErrorManager*>(info->err)->jump, 1);
 }
 
-// Compresses an RGB24 surface into `out` at 96 dpi. Kept free of objects
-// with destructors: libjpeg reports errors by longjmp.
-bool CompressPage(cairo_surface_t* surface, int quality, unsigned char** out, unsigned long* out_size) {
+// Compresses an RGB24 surface into `out`, marked `dpi` dots per inch. Kept
+// free of objects with destructors: libjpeg reports errors by longjmp.
+bool CompressPage(cairo_surface_t* surface, int quality, int dpi, unsigned char** out, unsigned long* out_size) {
   jpeg_compress_struct info;
   JpegErrorManager error;
   info.err = jpeg_std_error(&error.base);
@@ -51,8 +51,8 @@ bool CompressPage(cairo_surface_t* surface, int quality, unsigned char** out, un
   jpeg_set_quality(&info, quality, TRUE);
   info.write_JFIF_header = TRUE;
   info.density_unit = 1;  // dots per inch
-  info.X_density = 96;
-  info.Y_density = 96;
+  info.X_density = static_cast<UINT16>(dpi);
+  info.Y_density = static_cast<UINT16>(dpi);
   jpeg_start_compress(&info, TRUE);
   unsigned char* pixels = cairo_image_surface_get_data(surface);
   const int stride = cairo_image_surface_get_stride(surface);
@@ -68,9 +68,18 @@ bool CompressPage(cairo_surface_t* surface, int quality, unsigned char** out, un
 // libjpeg allocates the compressed bytes with malloc.
 void FreeJpegBytes(unsigned char* bytes) { std::free(bytes); }
 
-class JpegExporter : public Exporter {
+cairo_status_t AppendPngBytes(void* closure, const unsigned char* data, unsigned int length) {
+  static_cast<std::string*>(closure)->append(reinterpret_cast<const char*>(data), length);
+  return CAIRO_STATUS_SUCCESS;
+}
+
+enum class RasterFormat { kJpeg, kPng };
+
+// One picture file a page: JPEG through libjpeg, PNG through cairo's own
+// writer.
+class RasterExporter : public Exporter {
  public:
-  explicit JpegExporter(JpegOptions options) : options_(std::move(options)) {}
+  RasterExporter(JpegOptions options, RasterFormat format) : options_(std::move(options)), format_(format) {}
 
   void Begin(const DocumentInfo&) override {
     text_ = options_.text ? options_.text : std::make_shared<PangoText>();
@@ -110,37 +119,51 @@ class JpegExporter : public Exporter {
   // them all.
   void WritePage(const DocumentPage& page) override {
     const int quality = std::clamp(options_.quality, 1, 100);
+    const int dpi = std::clamp(options_.dpi, kMinRasterDpi, kMaxRasterDpi);
+    const double scale = dpi / 96.0;
+    const char* const kind = format_ == RasterFormat::kPng ? "PNG" : "JPEG";
     const std::string name = JpegPageFileName(options_.file_name, ++pages_);
-    const double pixels_wide = std::max(1.0, std::round(page.width));
-    const double pixels_high = std::max(1.0, std::round(page.height));
+    const double pixels_wide = std::max(1.0, std::round(page.width * scale));
+    const double pixels_high = std::max(1.0, std::round(page.height * scale));
     if (!(pixels_wide * pixels_high <= static_cast<double>(kMaxJpegPagePixels))) {
-      throw ExportError("No se puede exportar a JPEG \"" + name + "\": la página " + std::to_string(pages_) +
-                        " mide " + std::to_string(std::llround(pixels_wide)) + " x " +
+      throw ExportError(std::string("No se puede exportar a ") + kind + " \"" + name + "\": la página " +
+                        std::to_string(pages_) + " mide " + std::to_string(std::llround(pixels_wide)) + " x " +
                         std::to_string(std::llround(pixels_high)) + " píxeles, más de 64 millones");
     }
     const int width = static_cast<int>(pixels_wide);
     const int height = static_cast<int>(pixels_high);
     CairoSurfacePtr surface(cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height));
     CairoPtr cr(cairo_create(surface.get()));
+    if (dpi != 96) cairo_scale(cr.get(), scale, scale);
     painter_->Paint(cr.get(), page);
     cr.reset();
     cairo_surface_flush(surface.get());
     if (cairo_surface_status(surface.get()) != CAIRO_STATUS_SUCCESS) {
-      throw ExportError("No se puede exportar a JPEG \"" + name +
+      throw ExportError(std::string("No se puede exportar a ") + kind + " \"" + name +
                         "\": " + cairo_status_to_string(cairo_surface_status(surface.get())));
     }
-    unsigned char* bytes = nullptr;
-    unsigned long size = 0;
-    const bool compressed = CompressPage(surface.get(), quality, &bytes, &size);
-    std::unique_ptr<unsigned char, Deleter<&FreeJpegBytes>> owned(bytes);
-    if (!compressed) throw ExportError("No se puede exportar a JPEG \"" + name + "\"");
     auto file = std::make_unique<ExportFile>(name);
-    file->Write(bytes, size);
+    if (format_ == RasterFormat::kPng) {
+      std::string bytes;
+      const cairo_status_t status = cairo_surface_write_to_png_stream(surface.get(), &AppendPngBytes, &bytes);
+      if (status != CAIRO_STATUS_SUCCESS) {
+        throw ExportError("No se puede exportar a PNG \"" + name + "\": " + cairo_status_to_string(status));
+      }
+      file->Write(bytes.data(), bytes.size());
+    } else {
+      unsigned char* bytes = nullptr;
+      unsigned long size = 0;
+      const bool compressed = CompressPage(surface.get(), quality, dpi, &bytes, &size);
+      std::unique_ptr<unsigned char, Deleter<&FreeJpegBytes>> owned(bytes);
+      if (!compressed) throw ExportError("No se puede exportar a JPEG \"" + name + "\"");
+      file->Write(bytes, size);
+    }
     file->Close();
     written_.push_back(std::move(file));
   }
 
   JpegOptions options_;
+  RasterFormat format_;
   std::shared_ptr<PangoText> text_;
   std::unique_ptr<PagePainter> painter_;
   int pages_ = 0;
@@ -161,7 +184,11 @@ std::string JpegPageFileName(const std::string& file_name, int page) {
 }
 
 std::unique_ptr<Exporter> MakeJpegExporter(const JpegOptions& options) {
-  return std::make_unique<JpegExporter>(options);
+  return std::make_unique<RasterExporter>(options, RasterFormat::kJpeg);
+}
+
+std::unique_ptr<Exporter> MakePngExporter(const JpegOptions& options) {
+  return std::make_unique<RasterExporter>(options, RasterFormat::kPng);
 }
 
 }  // namespace report

@@ -99,6 +99,46 @@ TEST_F(JpegExporterTest, WritesOneImagePerPageAt96Dpi) {
   EXPECT_GT(outside & 0xFF, 240u);
 }
 
+// Other resolutions scale the page and what is painted on it; PNG pages
+// are named and put in place as JPEG pages are.
+TEST_F(JpegExporterTest, WritesPagesAtTheResolutionAsked) {
+  struct Case {
+    const char* name;
+    bool png;
+    int dpi;
+    const char* header;
+    const char* description;
+    int block_x, block_y;  // a point inside the red block
+  };
+  const Case cases[] = {
+      {"a192.png", true, 192, "\x89PNG", "PNG image data, 1587 x 2245", 300, 450},
+      {"a48.jpg", false, 48, "\xFF\xD8", "density 48x48", 75, 112},
+      {"a96.png", true, 96, "\x89PNG", "PNG image data, 794 x 1123", 150, 225},
+      {"below.png", true, 10, "\x89PNG", "PNG image data, 298 x 421", 56, 84},  // taken as 36
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    JpegOptions options;
+    options.file_name = (dir_ / c.name).string();
+    options.dpi = c.dpi;
+    (c.png ? MakePngExporter(options) : MakeJpegExporter(options))->Export(Pages(2));
+    const std::string second = JpegPageFileName(c.name, 2);
+    ASSERT_TRUE(fs::exists(dir_ / second));
+    EXPECT_THAT(CommandOutput("file '" + (dir_ / c.name).string() + "'"), HasSubstr(c.description));
+    const std::string bytes = ReadFileBytes(dir_ / c.name);
+    EXPECT_THAT(bytes, StartsWith(c.header));
+    CairoSurfacePtr image = DecodePicture(bytes);
+    ASSERT_TRUE(image);
+    cairo_surface_flush(image.get());
+    const unsigned char* data = cairo_image_surface_get_data(image.get());
+    const uint32_t inside =
+        *reinterpret_cast<const uint32_t*>(data + c.block_y * cairo_image_surface_get_stride(image.get()) +
+                                           c.block_x * 4);
+    EXPECT_GT((inside >> 16) & 0xFF, 240u);
+    EXPECT_LT((inside >> 8) & 0xFF, 16u);
+  }
+}
+
 TEST_F(JpegExporterTest, FolderThatCannotBeWrittenRaisesAnErrorNamingTheFile) {
   const fs::path file = dir_ / "missing" / "comprobante.jpg";
   JpegOptions options;
