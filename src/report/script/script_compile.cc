@@ -434,7 +434,7 @@ void Binder::BindName(Expr& e) {
     int level = 0;
     for (const Routine* outer = routine.parent; outer; outer = outer->parent) {
       ++level;
-      if (const int slot = SlotIn(*outer, e.name, key); slot >= 0 && key != "RESULT") {
+      if (const int slot = SlotIn(*outer, e.name, key); slot >= 0) {
         b.kind = Binding::kOuter;
         b.slot = slot;
         b.level = level;

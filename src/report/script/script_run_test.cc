@@ -268,8 +268,10 @@ TEST(ScriptRunTest, RunsExceptionsListsArraysNestedRoutinesAndForms) {
        "    total := total + k * n;\n  end;\n  function Twice: Integer;\n    function Inner(x: Integer): Integer;\n"
        "    begin\n      Inner := x + total;\n    end;\n  begin\n    Result := Inner(total);\n  end;\n"
        "var i: Integer;\nbegin\n  for i := 1 to 3 do AddUp(i);\n  ShowMessage(IntToStr(total) + ' ' + IntToStr(Twice));\n"
-       "end;\nbegin\n  Outer(2);\n  Outer(1);\nend.",
-       {"12 24", "6 12"}},
+       "end;\nfunction Sum(n: Integer): Integer;\n  procedure Add(k: Integer);\n  begin\n    Result := Result + k;\n"
+       "    if k < n then Add(k + 1);\n  end;\nbegin\n  Add(1);\nend;\n"
+       "begin\n  Outer(2);\n  Outer(1);\n  ShowMessage(IntToStr(Sum(4)));\nend.",
+       {"12 24", "6 12", "10"}},
       {"RecordCount of a dataset",
        OnBefore("begin if <DS.\"N\"> = 1 then ShowMessage(IntToStr(DS.RecordCount)); end;") + "begin end.", {"3"}},
       {"a form reads as the designer left it, accepted unchanged; what the script writes stays",
