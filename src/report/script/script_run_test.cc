@@ -274,8 +274,10 @@ TEST(ScriptRunTest, RunsExceptionsListsArraysNestedRoutinesAndForms) {
        {"12 24", "6 12", "10"}},
       {"RecordCount of a dataset",
        OnBefore("begin if <DS.\"N\"> = 1 then ShowMessage(IntToStr(DS.RecordCount)); end;") + "begin end.", {"3"}},
-      {"a form reads as the designer left it, accepted unchanged; what the script writes stays",
-       "begin\n  if DialogPage1.ShowModal = mrOk then\n"
+      {"a form reads as the designer left it, accepted unchanged, its handlers never run; what the script writes "
+       "stays",
+       Handler("CheckBox1OnClick", "begin ShowMessage('clic'); end;") +
+           "begin\n  if DialogPage1.ShowModal = mrOk then\n"
        "    ShowMessage(DialogPage1.Caption + '|' + Edit1.Text + '|' + IntToStr(ComboBox1.ItemIndex) + '|' +\n"
        "      ComboBox1.Items[ComboBox1.ItemIndex] + '|' + DateToStr(DateEdit1.Date) + '|' +\n"
        "      IIF(CheckBox1.Checked, 'sí', 'no') + '|' + IntToStr(Button1.ModalResult));\n"
