@@ -28,7 +28,11 @@ const char kTemplate[] =
     "<TfrxPictureView Name=\"Picture1\" Left=\"100\" Width=\"20\" Height=\"20\"/></TfrxMasterData>"
     "<TfrxChild Name=\"Child1\" Top=\"80\" Height=\"10\"/>"
     "<TfrxFooter Name=\"Footer1\" Top=\"100\" Height=\"20\" OnBeforePrint=\"Footer1OnBeforePrint\"/>"
-    "</TfrxReportPage></TfrxReport>";
+    "</TfrxReportPage>"
+    "<TfrxDialogPage Name=\"DialogPage1\" Caption=\"Filtro\"><TfrxEditControl Name=\"Edit1\" Text=\"Norte\"/>"
+    "<TfrxCheckBoxControl Name=\"CheckBox1\" Checked=\"True\"/><TfrxDateEditControl Name=\"DateEdit1\" Date=\"45000,5\"/>"
+    "<TfrxComboBoxControl Name=\"ComboBox1\" ItemIndex=\"1\" Items.Text=\"uno&#13;&#10;dos\"/>"
+    "<TfrxButtonControl Name=\"Button1\" ModalResult=\"1\"/></TfrxDialogPage></TfrxReport>";
 
 // Answers fields and variables with values chosen by the name, counts what
 // the script asks of the layout.

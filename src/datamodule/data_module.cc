@@ -127,6 +127,7 @@ void TDM1::OpenConnection() {
 
 void TDM1::ConfigureConnection() {
   OutDir.clear();
+  state_.TemplatesFolder.clear();
   inifile_name = platform::ChangeFileExt(executable_path_, ".ini");
   logfile_name = RunLogFileName(executable_path_);
   InitLog();
@@ -163,6 +164,7 @@ void TDM1::ConfigureFromIniFile() {
   ReadIniConnection(ini, ZConnection.params());
   OutDir = WithTrailingSeparator(
       ini.ReadString(kIniSection, "outdir", platform::ExtractFilePath(inifile_name)));
+  state_.TemplatesFolder = ini.ReadString(kIniSection, "plantillas", "");
 }
 
 void TDM1::ConfigureFromParameters() {

@@ -583,6 +583,20 @@ int64_t Query::Execute() {
   return affected;
 }
 
+int64_t Query::CountRows() {
+  Query counter(impl_->Conn());
+  // Line breaks keep a comment at the end of the statement from hiding the
+  // closing parenthesis.
+  counter.SetSql("SELECT COUNT(*) AS NUMERO_FILAS FROM (\n" + sql_ + "\n)");
+  counter.impl_->values = impl_->values;
+  counter.SetSnapshot(impl_->snapshot);
+  counter.SetMaster(master_);  // unlinked when the counter goes
+  counter.Open();
+  const int64_t count = counter.FieldByName("NUMERO_FILAS").AsInteger();
+  counter.Close();
+  return count;
+}
+
 std::optional<Field> Query::FindField(const std::string& name) const {
   const Impl& q = *impl_;
   if (!q.active) throw Error("the query is not open (field \"" + name + "\")", sql_);

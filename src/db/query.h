@@ -90,6 +90,12 @@ class Query {
   // PROCEDURE without outputs). Returns the number of affected rows when known.
   int64_t Execute();
 
+  // How many rows the statement returns now, with the parameter values and
+  // the master's current row as Open would use them: counted by the
+  // database in a statement of its own, the rows in hand untouched. Throws
+  // Error as Open does, and for a statement that is no plain SELECT.
+  int64_t CountRows();
+
   // Current row. FieldByName throws Error naming the field when the
   // statement has no such column (names ignore letter case).
   Field FieldByName(const std::string& name) const;

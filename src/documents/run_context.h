@@ -30,6 +30,10 @@ struct RunState {
   // The template name and the printer name chosen for the run; empty at start.
   std::string FormOverride;
   std::string PrinterOverride;
+  // The INI key "plantillas" of [GENERAL]: a folder where the parents of
+  // inherited templates are looked for after SistemaCFGDocumentos; empty
+  // when the key is missing.
+  std::string TemplatesFolder;
 };
 
 struct RunContext {

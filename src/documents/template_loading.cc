@@ -3,6 +3,7 @@
 #include <exception>
 
 #include "documents/sql_text.h"
+#include "documents/template_parents.h"
 #include "platform/text_case.h"
 #include "settings/pel_settings.h"
 
@@ -52,7 +53,7 @@ void CargaFormulario(const RunContext& run, int Empresa, int TipoDoc, const std:
     const std::string stream = query.FieldByName("Disenyo").AsBytes();
     run.log("Formulario en memoria.");
     run.log("Cargando stream.");
-    Report.LoadFromBytes(stream);
+    Report.LoadFromBytes(stream, ParentTemplatesFor(run, TipoDoc));
     run.log("Stream cargado.");
     Report.DotMatrixReport() = query.FieldByName("DOTMATRIX").AsInteger() > 0;
     Report.Tag() = static_cast<int>(query.FieldByName("COPIAS").AsInteger());

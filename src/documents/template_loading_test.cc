@@ -8,6 +8,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 
@@ -233,6 +234,71 @@ TEST_F(TemplateLoadingTest, MemoTextOnlyForTextObjects) {
   AsignaTextoMemo(report_, "Nada", "hola");
   EXPECT_EQ(report_.FindObject("M")->text, "hola");
   EXPECT_EQ(report_.FindObject("L")->text, "");
+}
+
+}  // namespace
+}  // namespace documents
+
+namespace documents {
+namespace {
+
+// A child that keeps its parent's page and marker and adds a memo of its own.
+std::string ChildOf(const std::string& parent) {
+  return "<?xml version=\"1.0\" encoding=\"utf-8\"?><inherited ParentReport=\"" + parent +
+         "\"><inherited Name=\"Page1\"><inherited Name=\"Marca\"/><inherited Name=\"edEmitidopor\"/>"
+         "<TfrxMemoView Name=\"Hija\" Top=\"60\" Width=\"300\" Height=\"20\" Text=\"Hija\"/></inherited></inherited>";
+}
+
+TEST_F(TemplateLoadingTest, AnInheritedTemplatesParentIsARowOrAFileOfTheTemplatesFolder) {
+  const std::string folder = ::testing::TempDir() + "plantillas_" + std::to_string(::getpid());
+  std::filesystem::create_directories(folder);
+  std::ofstream(folder + "/carpeta.fr3", std::ios::binary) << TemplateSaying("Base de la carpeta");
+  AddTemplate(8, "BASE", TemplateSaying("Base del tipo 8"));
+  AddTemplate(4, "Base", TemplateSaying("Base del tipo 4"));
+  AddTemplate(3, "base", TemplateSaying("Base del tipo 3"));
+  AddTemplate(2, "Otra", TemplateSaying("Otra base"));
+  AddTemplate(2, "Carpeta", TemplateSaying("no es una plantilla base"));
+  struct Case {
+    int type;
+    const char* parent;
+    const char* marker;
+    std::string line;
+  };
+  const Case cases[] = {
+      {8, "C:\\Plantillas\\base.fr3", "Base del tipo 8",
+       "Plantilla base \"C:\\Plantillas\\base.fr3\" leída de SistemaCFGDocumentos: Tipo=8 Nombre=BASE"},
+      {5, "Base.fr3", "Base del tipo 3", "Plantilla base \"Base.fr3\" leída de SistemaCFGDocumentos: Tipo=3 Nombre=base"},
+      {8, "..\\.Otra.fr3", "Otra base", "Plantilla base \"..\\.Otra.fr3\" leída de SistemaCFGDocumentos: Tipo=2 Nombre=Otra"},
+      {8, "D:\\Informes\\CARPETA.FR3", "Base de la carpeta",
+       "Plantilla base \"D:\\Informes\\CARPETA.FR3\" leída del archivo " + folder + "/carpeta.fr3"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.parent);
+    const std::string child = "Hija de " + std::string(c.parent);
+    AddTemplate(c.type, child, ChildOf(c.parent));
+    // The file of the folder is the last resort: a row of the same name wins.
+    if (std::string(c.marker) == "Base de la carpeta") Execute("DELETE FROM SISTEMACFGDOCUMENTOS WHERE NOMBRE = 'Carpeta'");
+    log_.clear();
+    state_ = RunState{};
+    state_.TemplatesFolder = folder;
+    const TDocumentoCargado result = Load(c.type, child);
+    EXPECT_TRUE(result.Cargado);
+    EXPECT_EQ(state_.ResultCode, 0);
+    EXPECT_EQ(LoadedMarker(), c.marker);
+    ASSERT_NE(report_.FindObject("Hija"), nullptr);
+    EXPECT_EQ(std::count(log_.begin(), log_.end(), c.line), 1) << ::testing::PrintToString(log_);
+  }
+  std::filesystem::remove_all(folder);
+}
+
+TEST_F(TemplateLoadingTest, AnInheritedTemplateWhoseParentIsNowhereIsNotLoaded) {
+  AddTemplate(8, "Hija", ChildOf("C:\\Plantillas\\Falta.fr3"));
+  state_.TemplatesFolder = ::testing::TempDir();
+  const TDocumentoCargado result = Load(8, "Hija");
+  EXPECT_FALSE(result.Cargado);
+  EXPECT_EQ(state_.ResultCode, 1);
+  EXPECT_THAT(log_, ::testing::Contains("Plantilla no válida: la plantilla hereda de \"C:\\Plantillas\\Falta.fr3\", una "
+                                        "plantilla base que no está disponible; guárdela completa desde el diseñador"));
 }
 
 }  // namespace

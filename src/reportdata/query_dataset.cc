@@ -135,6 +135,12 @@ void QueryDataSet::Next() {
   if (!query_.Eof()) ++moves_;
 }
 
+std::optional<int64_t> QueryDataSet::RecordCount() {
+  EnsureOpen();
+  if (state_ == State::kClosed) return 0;
+  return query_.CountRows();
+}
+
 bool QueryDataSet::Eof() const {
   EnsureOpen();
   return state_ == State::kClosed || query_.Eof();

@@ -65,6 +65,9 @@ class QueryDataSet : public report::DataSet {
   std::vector<std::string> FieldNames() const override;
   bool HasField(const std::string& name) const override;
   report::Value FieldValue(const std::string& name) const override;
+  // The rows the statement returns for the master's current row, counted by
+  // the database; 0 when closed.
+  std::optional<int64_t> RecordCount() override;
 
  private:
   enum class State { kClosed, kPending, kOpen };

@@ -272,3 +272,38 @@ TEST_F(QueryDataSetTest, StatementErrorsSurfaceWhenThePreparationReadsTheDataset
 
 }  // namespace
 }  // namespace reportdata::testing
+
+namespace reportdata::testing {
+namespace {
+
+// RecordCount asks the database for the rows of the master's current row
+// (a comment at the statement's end included) and leaves the rows in hand
+// where they were.
+TEST_F(QueryDataSetTest, RecordCountCountsTheRowsOfTheMastersCurrentRow) {
+  CreateDeliveryNotes();
+  db::Query header(*connection_);
+  header.SetSql("SELECT ALBARAN FROM ALBARANES WHERE ALBARAN <= :HASTA ORDER BY ALBARAN");
+  header.SetInteger("HASTA", 3);
+  db::Query lines(*connection_);
+  lines.SetSql("SELECT ARTICULO FROM LINEAS WHERE ALBARAN = :ALBARAN ORDER BY LINEA -- las líneas");
+  QueryDataSet h(header), l(lines);
+  l.SetMaster(&h);
+  EXPECT_EQ(l.RecordCount(), 0);  // closed
+  h.Open();
+  l.Open();
+  EXPECT_EQ(h.RecordCount(), 3);
+  EXPECT_EQ(l.RecordCount(), 2);
+  l.Next();
+  EXPECT_EQ(l.RecordCount(), 2);
+  EXPECT_EQ(l.FieldValue("ARTICULO"), report::Value(std::string("Tuerca")));
+  const int64_t expected[] = {0, 1};  // delivery notes 2 and 3
+  for (int64_t count : expected) {
+    h.Next();
+    l.First();
+    EXPECT_EQ(l.RecordCount(), count);
+  }
+  EXPECT_EQ(h.FieldValue("ALBARAN"), report::Value(int64_t{3}));
+}
+
+}  // namespace
+}  // namespace reportdata::testing

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -26,6 +28,9 @@ class DataSet {
   // past the last row the last row's values stay readable (page footers and
   // summaries print them); a dataset without rows, or closed, reads null.
   virtual Value FieldValue(const std::string& name) const = 0;
+  // How many rows the dataset has (0 when closed), leaving the current row
+  // where it is; nullopt from a dataset that cannot tell.
+  virtual std::optional<int64_t> RecordCount() { return std::nullopt; }
 };
 
 // The datasets a report prints from, each under its user name (the name the

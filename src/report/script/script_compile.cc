@@ -54,7 +54,16 @@ const NamedBuiltin kBuiltins[] = {
     {"INSERT", Builtin::kInsert}, {"DECODEDATE", Builtin::kDecodeDate}, {"SET", Builtin::kSet},
     {"GET", Builtin::kGet}, {"SHOWMESSAGE", Builtin::kShowMessage}, {"SHOWMODAL", Builtin::kShowModal},
     {"LOW", Builtin::kLow}, {"HIGH", Builtin::kHigh}, {"IIF", Builtin::kIif},
+    {"EXCEPTIONMESSAGE", Builtin::kExceptionMessage},
 };
+
+// The classes a script creates objects of, by upper-case name.
+const char* const kClasses[][2] = {{"TSTRINGLIST", "TStringList"}, {"EXCEPTION", "Exception"}};
+
+bool IsVariable(const Binding& b) {
+  return b.kind == Binding::kLocal || b.kind == Binding::kGlobal || b.kind == Binding::kResult ||
+         b.kind == Binding::kOuter;
+}
 
 const char* const kSystemVariables[] = {"PAGE", "LINE", "TOTALPAGES"};
 
@@ -90,8 +99,15 @@ class Binder {
   void BindExpr(Expr& e, bool callee = false);
   void BindName(Expr& e);
   bool FindObject(const std::string& name, ObjectRef& out) const;
+  // Gives each routine its slots: parameters, locals, the result.
+  void Layout(Routine& routine);
+  // A parameter, local or the result of `routine` (not the main block)
+  // called `name`: its slot, or -1.
+  int SlotIn(const Routine& routine, const std::string& name, const std::string& key) const;
   // `with` objects around the statement being bound, innermost last.
   std::vector<const Expr*> with_;
+  // "on E: Exception do" variables around the statement: name, slot.
+  std::vector<std::pair<std::string, int>> handler_vars_;
 
   Program& program_;
   const ReportModel& model_;
@@ -140,6 +156,24 @@ bool Binder::FindObject(const std::string& name, ObjectRef& out) const {
       return true;
     }
   }
+  // Dialog pages and their controls, read as the designer left them.
+  for (size_t d = 0; d < model_.dialogs.size(); ++d) {
+    const DialogPage& dialog = model_.dialogs[d];
+    if (platform::SameTextIgnoringCase(dialog.name, name)) {
+      out.kind = ObjectKind::kDialog;
+      out.path = {static_cast<int>(d), -1, -1};
+      out.name = dialog.name;
+      return true;
+    }
+    for (size_t c = 0; c < dialog.controls.size(); ++c) {
+      if (platform::SameTextIgnoringCase(dialog.controls[c].name, name)) {
+        out.kind = ObjectKind::kControl;
+        out.path = {static_cast<int>(d), -1, static_cast<int>(c)};
+        out.name = dialog.controls[c].name;
+        return true;
+      }
+    }
+  }
   const std::string key = platform::AsciiUpper(name);
   for (const std::string& dataset : datasets_) {
     if (dataset == key) {
@@ -171,6 +205,8 @@ void Binder::Run() {
   }
   int slot = 0;
   for (VarDecl& global : program_.globals) global.slot = slot++;
+  // Slots first: a nested routine may be bound before the routine around it.
+  for (auto& routine : program_.routines) Layout(*routine);
   BindRoutine(program_.main, true);
   while (!pending_.empty()) {
     Routine* next = pending_.back();
@@ -182,6 +218,26 @@ void Binder::Run() {
   }
 }
 
+void Binder::Layout(Routine& routine) {
+  int slot = static_cast<int>(routine.params.size());
+  for (VarDecl& local : routine.locals) local.slot = slot++;
+  routine.result_slot = routine.is_function ? slot++ : -1;
+  routine.slot_count = slot;
+}
+
+int Binder::SlotIn(const Routine& routine, const std::string& name, const std::string& key) const {
+  for (size_t i = 0; i < routine.params.size(); ++i) {
+    if (platform::SameTextIgnoringCase(routine.params[i].name, name)) return static_cast<int>(i);
+  }
+  for (const VarDecl& local : routine.locals) {
+    if (platform::SameTextIgnoringCase(local.name, name)) return local.slot;
+  }
+  if (routine.is_function && (key == "RESULT" || platform::SameTextIgnoringCase(routine.name, name))) {
+    return routine.result_slot;
+  }
+  return -1;
+}
+
 void Binder::BindRoutine(Routine& routine, bool strict) {
   routine.bound = true;
   Routine* saved = routine_;
@@ -189,10 +245,6 @@ void Binder::BindRoutine(Routine& routine, bool strict) {
   routine_ = &routine;
   strict_ = strict;
   if (&routine != &program_.main) {
-    int slot = static_cast<int>(routine.params.size());
-    for (VarDecl& local : routine.locals) local.slot = slot++;
-    routine.result_slot = routine.is_function ? slot++ : -1;
-    routine.slot_count = slot;
     for (VarDecl& local : routine.locals)
       if (local.initial) Fail(local.line, "construcción no admitida \"variable local con valor inicial\"");
   } else {
@@ -222,7 +274,8 @@ void Binder::BindStmt(Stmt& s) {
       }
       const Binding::Kind kind = s.target->bind.kind;
       if (s.target->kind != ExprKind::kName || (kind != Binding::kObject && kind != Binding::kSender &&
-                                                 kind != Binding::kLocal && kind != Binding::kGlobal)) {
+                                                 kind != Binding::kLocal && kind != Binding::kGlobal &&
+                                                 kind != Binding::kOuter)) {
         Fail(s.line, "\"with\" solo se admite con un objeto del informe");
       }
       with_.push_back(s.target.get());
@@ -233,7 +286,7 @@ void Binder::BindStmt(Stmt& s) {
     BindExpr(*s.target, s.kind == StmtKind::kCall);
     if (s.kind == StmtKind::kFor) {
       const Binding::Kind kind = s.target->bind.kind;
-      if (kind != Binding::kLocal && kind != Binding::kGlobal && kind != Binding::kUnbound) {
+      if (kind != Binding::kLocal && kind != Binding::kGlobal && kind != Binding::kOuter && kind != Binding::kUnbound) {
         Fail(s.line, "la variable de \"for\" debe ser una variable del script");
       }
     }
@@ -246,6 +299,14 @@ void Binder::BindStmt(Stmt& s) {
     for (auto& [low, high] : branch.labels) {
       BindExpr(*low);
       if (high) BindExpr(*high);
+    }
+    if (s.kind == StmtKind::kTry && !branch.name.empty()) {
+      // The handler's variable gets a slot of its own in the routine.
+      branch.slot = routine_->slot_count++;
+      handler_vars_.emplace_back(branch.name, branch.slot);
+      BindStmt(*branch.body);
+      handler_vars_.pop_back();
+      continue;
     }
     BindStmt(*branch.body);
   }
@@ -264,7 +325,11 @@ void Binder::BindExpr(Expr& e, bool callee) {
       // would otherwise fail only on the rows that reach it.
       if (base.kind == ExprKind::kName && base.bind.kind == Binding::kObject) {
         const ObjectRef& ref = base.bind.object;
-        if (!KnownMember(ref.kind, ref.part, platform::AsciiUpper(e.name)) && strict_) {
+        const std::string member = platform::AsciiUpper(e.name);
+        const bool known = ref.kind == ObjectKind::kDialog || ref.kind == ObjectKind::kControl
+                               ? KnownDialogMember(model_, ref, member)
+                               : KnownMember(ref.kind, ref.part, member);
+        if (!known && strict_) {
           Fail(e.line, "propiedad o método desconocido \"" + base.name + "." + e.name + "\"");
         }
       }
@@ -285,10 +350,7 @@ void Binder::BindExpr(Expr& e, bool callee) {
           for (size_t i = 0; i < b.routine->params.size() && i + 1 < e.args.size(); ++i) {
             if (!b.routine->params[i].by_ref) continue;
             const Expr& arg = *e.args[i + 1];
-            const bool variable = arg.kind == ExprKind::kIndex ||
-                                  (arg.kind == ExprKind::kName &&
-                                   (arg.bind.kind == Binding::kLocal || arg.bind.kind == Binding::kGlobal ||
-                                    arg.bind.kind == Binding::kResult));
+            const bool variable = arg.kind == ExprKind::kIndex || (arg.kind == ExprKind::kName && IsVariable(arg.bind));
             if (!variable && strict_) Fail(e.line, "el argumento " + std::to_string(i + 1) + " de \"" +
                                                       callee_expr.name + "\" debe ser una variable");
           }
@@ -318,7 +380,10 @@ void Binder::BindName(Expr& e) {
     const Binding& object = (*it)->bind;
     // An object known only when the script runs (Sender, a variable) may be
     // a view or a band.
-    const bool member = object.kind == Binding::kObject
+    const bool dialog = object.kind == Binding::kObject &&
+                        (object.object.kind == ObjectKind::kDialog || object.object.kind == ObjectKind::kControl);
+    const bool member = dialog ? KnownDialogMember(model_, object.object, key)
+                        : object.kind == Binding::kObject
                             ? KnownMember(object.object.kind, "", key)
                             : KnownMember(ObjectKind::kView, "", key) || KnownMember(ObjectKind::kBand, "", key);
     if (member) {
@@ -329,6 +394,13 @@ void Binder::BindName(Expr& e) {
       base->bind = object;
       e.kind = ExprKind::kMember;
       e.args.push_back(std::move(base));
+      return;
+    }
+  }
+  for (auto it = handler_vars_.rbegin(); it != handler_vars_.rend(); ++it) {
+    if (platform::SameTextIgnoringCase(it->first, e.name)) {
+      b.kind = Binding::kLocal;
+      b.slot = it->second;
       return;
     }
   }
@@ -357,6 +429,30 @@ void Binder::BindName(Expr& e) {
       b.slot = routine.result_slot;
       b.routine = &routine;  // called with arguments, the name is a recursive call
       return;
+    }
+    // A nested routine sees the names of the routines around it.
+    int level = 0;
+    for (const Routine* outer = routine.parent; outer; outer = outer->parent) {
+      ++level;
+      if (const int slot = SlotIn(*outer, e.name, key); slot >= 0) {
+        b.kind = Binding::kOuter;
+        b.slot = slot;
+        b.level = level;
+        return;
+      }
+      if (auto it = outer->constants.find(key); it != outer->constants.end()) {
+        b.kind = Binding::kConstant;
+        b.value = it->second;
+        return;
+      }
+    }
+    for (const Routine* scope = &routine; scope; scope = scope->parent) {
+      if (auto it = scope->nested_by_name.find(key); it != scope->nested_by_name.end()) {
+        b.kind = Binding::kRoutine;
+        b.routine = it->second;
+        if (strict_) Reach(it->second);
+        return;
+      }
     }
     if (key == "SENDER") {
       b.kind = Binding::kSender;
@@ -419,6 +515,14 @@ void Binder::BindName(Expr& e) {
   for (const char* system : kSystemVariables) {
     if (key == system) {
       b.kind = Binding::kVariable;
+      return;
+    }
+  }
+  for (const auto& [upper, name] : kClasses) {
+    if (key == upper) {
+      b.kind = Binding::kObject;
+      b.object.kind = ObjectKind::kClass;
+      b.object.name = name;
       return;
     }
   }

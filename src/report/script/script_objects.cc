@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 #include "platform/text_case.h"
 #include "report/expr/expr_value.h"
@@ -42,7 +43,12 @@ const Members kMembers[] = {
       "PAGEHEIGHT", "PAGEWIDTH"}},
     {ObjectKind::kReport, "", {"VARIABLES", "ENGINE"}},
     {ObjectKind::kVariables, "", {"[]", "[]:="}},
-    {ObjectKind::kDataSet, "", {"EOF", "NEXT", "FIRST", "FIELDBYNAME"}},
+    {ObjectKind::kDataSet, "", {"EOF", "NEXT", "FIRST", "FIELDBYNAME", "RECORDCOUNT"}},
+    {ObjectKind::kClass, "", {"CREATE"}},
+    {ObjectKind::kStringList, "",
+     {"ADD", "COUNT", "STRINGS", "[]", "[]:=", "TEXT", "COMMATEXT", "INDEXOF", "SORT", "DELETE", "CLEAR", "FREE",
+      "INSERT"}},
+    {ObjectKind::kException, "", {"MESSAGE", "CLASSNAME", "FREE"}},
     {ObjectKind::kField, "", {"VALUE", "ASSTRING", "ASINTEGER", "ASFLOAT", "ASCURRENCY", "ASDATETIME",
                               "ASBOOLEAN", "ISNULL"}},
 };
@@ -211,7 +217,7 @@ SValue ViewMember(ScriptRun::State& st, const ObjectRef& ref, const std::string&
         lists[i]->push_back(ValueOf(argument, line));
       }
     }
-    if (view->cross_values.size() >= kMaxCrossValues) RunFail(line, "demasiados valores en \"" + view->name + "\"");
+    if (view->cross_values.size() >= kMaxCrossValues) LimitFail(line, "demasiados valores en \"" + view->name + "\"");
     view->cross_values.push_back(std::move(added));
     return SValue{};
   }
@@ -396,7 +402,7 @@ SValue EngineMember(ScriptRun::State& st, const ObjectRef& ref, const std::strin
                              : nullptr;
       if (!band) RunFail(line, "\"Engine.ShowBand\" espera una banda");
       if (st.event_depth >= kMaxEventDepth) {
-        RunFail(line, "\"Engine.ShowBand\" anidado demasiadas veces (más de " + std::to_string(kMaxEventDepth) + ")");
+        LimitFail(line, "\"Engine.ShowBand\" anidado demasiadas veces (más de " + std::to_string(kMaxEventDepth) + ")");
       }
       host.ShowBand(*band);
       return SValue{};
@@ -478,8 +484,20 @@ SValue Member(ScriptRun::State& st, const ObjectRef& ref, const std::string& mem
         ds.First();
         return SValue{};
       }
+      if (member == "RECORDCOUNT") {
+        const std::optional<int64_t> count = ds.RecordCount();
+        if (!count) RunFail(line, "el conjunto de datos \"" + ref.name + "\" no sabe cuántos registros tiene");
+        return Plain(*count);
+      }
       break;
     }
+    case ObjectKind::kClass:
+    case ObjectKind::kStringList:
+    case ObjectKind::kException:
+      return ScriptObjectMember(st, ref, member, arguments, value, line);
+    case ObjectKind::kDialog:
+    case ObjectKind::kControl:
+      return DialogMember(st, ref, member, arguments, value, line);
     case ObjectKind::kField: {
       if (value || (arguments && !arguments->empty())) break;
       Value out;

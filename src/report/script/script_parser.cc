@@ -36,7 +36,7 @@ const char* const kReserved[] = {
 };
 
 // Constructs the interpreter refuses, by their first word.
-const char* const kRefused[] = {"try", "except", "finally", "raise", "goto", "label", "type",
+const char* const kRefused[] = {"goto", "label", "type",
                                 "class", "record", "forward", "asm", "inherited", "object",
                                 "interface", "implementation", "unit", "program", "on"};
 
@@ -87,13 +87,14 @@ class Parser {
   void ParseVarSection(std::vector<VarDecl>& out);
   void ParseConstSection(std::map<std::string, Value>& out);
   TypeSpec ParseType();
-  void ParseRoutine(Program& program);
+  void ParseRoutine(Program& program, Routine* parent);
   Value ConstantValue();
 
   // Statements.
   StmtPtr ParseStatement();
   void ParseStatementList(std::vector<StmtPtr>& out, std::string_view end_word);
   StmtPtr ParseBlock();
+  StmtPtr ParseTry(StmtPtr s);
 
   // Expressions.
   ExprPtr ParseExpression();
@@ -223,7 +224,7 @@ std::unique_ptr<Program> Parser::ParseProgram() {
     } else if (TakeWord("const")) {
       ParseConstSection(program->constants);
     } else if (IsWord("procedure") || IsWord("function")) {
-      ParseRoutine(*program);
+      ParseRoutine(*program, nullptr);
     } else {
       break;
     }
@@ -297,21 +298,38 @@ TypeSpec Parser::ParseType() {
   if (TakeWord("array")) {
     type.kind = TypeSpec::kArray;
     if (!TakeSymbol("[")) Fail("solo se admiten matrices de tamaño fijo (array[a..b] of ...)");
-    Value low = ConstantValue();
-    ExpectSymbol("..");
-    Value high = ConstantValue();
-    if (!std::holds_alternative<int64_t>(low) || !std::holds_alternative<int64_t>(high)) {
-      Fail("los límites de una matriz deben ser enteros");
-    }
-    type.low = std::get<int64_t>(low);
-    type.high = std::get<int64_t>(high);
-    if (type.high < type.low || type.high - type.low >= 100000) Fail("tamaño de matriz no admitido");
-    if (TakeSymbol(",")) Fail("construcción no admitida \"matriz de varias dimensiones\"");
+    // array[a..b, c..d] of T is array[a..b] of array[c..d] of T.
+    std::vector<std::pair<int64_t, int64_t>> bounds;
+    do {
+      Value low = ConstantValue();
+      ExpectSymbol("..");
+      Value high = ConstantValue();
+      if (!std::holds_alternative<int64_t>(low) || !std::holds_alternative<int64_t>(high)) {
+        Fail("los límites de una matriz deben ser enteros");
+      }
+      bounds.emplace_back(std::get<int64_t>(low), std::get<int64_t>(high));
+      if (bounds.back().second < bounds.back().first || bounds.back().second - bounds.back().first >= kMaxArrayItems) {
+        Fail("tamaño de matriz no admitido");
+      }
+    } while (TakeSymbol(","));
     ExpectSymbol("]");
     ExpectWord("of");
-    type.element = std::make_shared<TypeSpec>(ParseType());
-    if (type.element->kind == TypeSpec::kArray) Fail("construcción no admitida \"matriz de matrices\"");
-    return type;
+    TypeSpec element = ParseType();
+    for (auto it = bounds.rbegin(); it != bounds.rend(); ++it) {
+      TypeSpec array;
+      array.kind = TypeSpec::kArray;
+      array.low = it->first;
+      array.high = it->second;
+      array.element = std::make_shared<TypeSpec>(std::move(element));
+      element = std::move(array);
+    }
+    // Every element of every dimension together.
+    int64_t items = 1;
+    for (const TypeSpec* t = &element; t->kind == TypeSpec::kArray; t = t->element.get()) {
+      items *= t->high - t->low + 1;
+      if (items > kMaxArrayItems) Fail("tamaño de matriz no admitido");
+    }
+    return element;
   }
   const int line = token_.line;
   const std::string name = platform::AsciiUpper(TakeName());
@@ -336,16 +354,20 @@ TypeSpec Parser::ParseType() {
       return type;
     }
   }
-  // The report's own classes hold objects (a Sender cast, a band or memo).
-  if (name.rfind("TFRX", 0) == 0) {
+  // The report's own classes hold objects (a Sender cast, a band or memo),
+  // and so do the script's own: string lists and exceptions.
+  if (name.rfind("TFRX", 0) == 0 || name == "TSTRINGLIST" || name == "TSTRINGS" || name == "TOBJECT" ||
+      name == "EXCEPTION") {
     type.kind = TypeSpec::kObject;
     return type;
   }
   Fail("tipo no admitido \"" + name + "\"", line);
 }
 
-void Parser::ParseRoutine(Program& program) {
+void Parser::ParseRoutine(Program& program, Routine* parent) {
+  Depth depth(*this);
   auto routine = std::make_unique<Routine>();
+  routine->parent = parent;
   routine->is_function = IsWord("function");
   routine->line = token_.line;
   Advance();
@@ -378,7 +400,7 @@ void Parser::ParseRoutine(Program& program) {
     } else if (TakeWord("const")) {
       ParseConstSection(routine->constants);
     } else if (IsWord("procedure") || IsWord("function")) {
-      Fail("construcción no admitida \"rutina anidada\"");
+      ParseRoutine(program, routine.get());
     } else {
       break;
     }
@@ -388,8 +410,10 @@ void Parser::ParseRoutine(Program& program) {
   routine->has_code = !routine->body->body.empty();
   ExpectSymbol(";");
   const std::string key = platform::AsciiUpper(routine->name);
-  if (program.routine_by_name.count(key)) Fail("rutina repetida \"" + routine->name + "\"", routine->line);
-  program.routine_by_name[key] = routine.get();
+  // A nested routine is known only inside the routine it is declared in.
+  std::map<std::string, const Routine*>& names = parent ? parent->nested_by_name : program.routine_by_name;
+  if (names.count(key)) Fail("rutina repetida \"" + routine->name + "\"", routine->line);
+  names[key] = routine.get();
   program.routines.push_back(std::move(routine));
 }
 
@@ -407,10 +431,18 @@ StmtPtr Parser::ParseBlock() {
 
 void Parser::ParseStatementList(std::vector<StmtPtr>& out, std::string_view end_word) {
   for (;;) {
-    if (IsWord(end_word)) return;
+    if (end_word != "try" && IsWord(end_word)) return;
+    // The statements of "try" end at "except" or "finally".
+    if (end_word == "try" && (IsWord("except") || IsWord("finally"))) return;
     StmtPtr statement = ParseStatement();
     if (statement->kind != StmtKind::kEmpty) out.push_back(std::move(statement));
     if (TakeSymbol(";")) continue;
+    if (end_word == "try") {
+      if (!IsWord("except") && !IsWord("finally")) {
+        Fail("se esperaba \";\", \"except\" o \"finally\" en lugar de " + Shown(token_));
+      }
+      continue;
+    }
     if (!IsWord(end_word)) Fail("se esperaba \";\" o \"" + std::string(end_word) + "\" en lugar de " + Shown(token_));
   }
 }
@@ -492,6 +524,15 @@ StmtPtr Parser::ParseStatement() {
     s->body.push_back(ParseStatement());
     return s;
   }
+  if (TakeWord("try")) return ParseTry(std::move(s));
+  if (TakeWord("raise")) {
+    s->kind = StmtKind::kRaise;
+    if (!IsSymbol(";") && !IsWord("end") && !IsWord("else") && !IsWord("until") && !IsWord("except") &&
+        !IsWord("finally")) {
+      s->value = ParseExpression();
+    }
+    return s;
+  }
   if (TakeWord("exit")) {
     s->kind = StmtKind::kExit;
     if (TakeSymbol("(")) {
@@ -519,8 +560,51 @@ StmtPtr Parser::ParseStatement() {
     }
     return s;
   }
-  if (IsWord("end") || IsWord("until") || IsWord("else")) return s;  // empty statement before them
+  if (IsWord("end") || IsWord("until") || IsWord("else") || IsWord("except") || IsWord("finally")) {
+    return s;  // empty statement before them
+  }
   Fail("se esperaba una instrucción en lugar de " + Shown(token_));
+}
+
+// try ... except ... end, try ... except on E: Class do ...; else ... end,
+// try ... finally ... end.
+StmtPtr Parser::ParseTry(StmtPtr s) {
+  s->kind = StmtKind::kTry;
+  auto body = std::make_unique<Stmt>();
+  body->kind = StmtKind::kBlock;
+  body->line = s->line;
+  ParseStatementList(body->body, "try");
+  s->body.push_back(std::move(body));
+  auto handler = std::make_unique<Stmt>();
+  handler->kind = StmtKind::kBlock;
+  handler->line = token_.line;
+  if (TakeWord("finally")) {
+    s->downto = true;
+    ParseStatementList(handler->body, "end");
+  } else {
+    ExpectWord("except");
+    if (IsWord("on")) {
+      while (TakeWord("on")) {
+        CaseBranch branch;
+        branch.class_name = TakeName();
+        if (TakeSymbol(":")) {
+          branch.name = std::move(branch.class_name);
+          branch.class_name = TakeName();
+        }
+        ExpectWord("do");
+        branch.body = ParseStatement();
+        s->branches.push_back(std::move(branch));
+        if (!TakeSymbol(";")) break;
+      }
+      if (TakeWord("else")) ParseStatementList(handler->body, "end");
+      else handler.reset();
+    } else {
+      ParseStatementList(handler->body, "end");
+    }
+  }
+  s->otherwise = std::move(handler);
+  ExpectWord("end");
+  return s;
 }
 
 // ---- Expressions ----

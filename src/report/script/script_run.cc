@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <exception>
 #include <utility>
 
 #include "platform/codepage.h"
@@ -15,13 +16,34 @@
 
 namespace report::script {
 
-void RunFail(int line, const std::string& what) {
-  throw ScriptError("Error en el script, línea " + std::to_string(line) + ": " + what);
+namespace {
+
+std::string FaultText(int line, const std::string& what) {
+  return "Error en el script, línea " + std::to_string(line) + ": " + what;
 }
+
+}  // namespace
+
+ScriptFault::ScriptFault(int line, std::shared_ptr<const ObjectRef> e)
+    : ScriptError(FaultText(line, e->data->message)), exception(std::move(e)) {}
+
+std::shared_ptr<const ObjectRef> MakeException(const std::string& message, int line) {
+  auto e = std::make_shared<ObjectRef>();
+  e->kind = ObjectKind::kException;
+  e->name = "Exception";
+  e->data = std::make_shared<ObjectData>();
+  e->data->message = message;
+  e->data->line = line;
+  return e;
+}
+
+void RunFail(int line, const std::string& what) { throw ScriptFault(line, MakeException(what, line)); }
+
+void LimitFail(int line, const std::string& what) { throw ScriptLimit(FaultText(line, what)); }
 
 void CheckSize(const Value& value, int line) {
   if (const auto* text = std::get_if<std::string>(&value); text && text->size() > kMaxText) {
-    RunFail(line, "texto demasiado largo (más de " + std::to_string(kMaxText) + " bytes)");
+    LimitFail(line, "texto demasiado largo (más de " + std::to_string(kMaxText) + " bytes)");
   }
 }
 
@@ -36,7 +58,10 @@ SValue DefaultOf(const TypeSpec& type) {
     case TypeSpec::kArray: {
       out.array = std::make_shared<ArrayData>();
       out.array->low = type.low;
-      out.array->items.assign(static_cast<size_t>(type.high - type.low + 1), DefaultOf(*type.element));
+      // Each element its own value: rows of a matrix share nothing.
+      const size_t count = static_cast<size_t>(type.high - type.low + 1);
+      out.array->items.reserve(count);
+      for (size_t i = 0; i < count; ++i) out.array->items.push_back(DefaultOf(*type.element));
       break;
     }
     default: break;
@@ -47,6 +72,14 @@ SValue DefaultOf(const TypeSpec& type) {
 namespace {
 
 const TypeSpec kVariantType;
+
+// Arrays are values: a copy shares nothing with the original, at any depth.
+std::shared_ptr<ArrayData> DeepCopy(const ArrayData& array) {
+  auto copy = std::make_shared<ArrayData>(array);
+  for (SValue& item : copy->items)
+    if (item.array) item.array = DeepCopy(*item.array);
+  return copy;
+}
 
 // The byte offset of character `index` (from 0) of UTF-8 `text`, or npos.
 size_t CharacterOffset(const std::string& text, int64_t index) {
@@ -80,18 +113,19 @@ class Interpreter {
     std::vector<SValue> slots;
     std::vector<SValue*> refs;  // var parameters: the caller's variable
     const SValue* sender = nullptr;
+    Frame* outer = nullptr;  // a nested routine's: the frame of the routine around it
   };
 
   explicit Interpreter(ScriptRun::State& state) : st_(state) {}
 
   SValue Run(const Routine& routine, const SValue* sender, std::vector<SValue> arguments,
-             std::vector<SValue*> refs);
+             std::vector<SValue*> refs, Frame* outer = nullptr);
 
  private:
   const platform::RegionalFormats& Regional() const { return st_.host.Regional(); }
   void Step(int line) {
     if (++st_.steps > st_.step_budget) {
-      RunFail(line, "el script no termina: más de " + std::to_string(st_.step_budget) + " pasos en un evento");
+      LimitFail(line, "el script no termina: más de " + std::to_string(st_.step_budget) + " pasos en un evento");
     }
   }
 
@@ -106,7 +140,17 @@ class Interpreter {
   SValue CallRoutine(const Expr& call, const Routine& routine);
   SValue CallBuiltin(const Expr& call, Builtin builtin);
   SValue* Place(const Expr& e);
-  SValue& SlotOf(int slot) { return frame_->refs[slot] ? *frame_->refs[slot] : frame_->slots[slot]; }
+  SValue& SlotOf(int slot) { return SlotIn(*frame_, slot); }
+  static SValue& SlotIn(Frame& frame, int slot) { return frame.refs[slot] ? *frame.refs[slot] : frame.slots[slot]; }
+  // The frame of the routine `level` levels around the current one.
+  Frame& OuterFrame(int level, int line) const;
+  // The frame a call of nested `routine` sees around it: the nearest frame of
+  // the routine it is declared in. Null for a routine of the script itself.
+  Frame* OuterFor(const Routine& routine, int line) const;
+  Flow ExecTry(const Stmt& s);
+  [[noreturn]] void Raise(const Stmt& s);
+  // The element `indexes` (args[first..]) select in `base`, an array.
+  SValue* Element(SValue* base, const Expr& e, size_t first);
   const TypeSpec& TypeOf(const Expr& e) const;
   SValue Coerce(SValue value, const TypeSpec& type, int line) const;
   void Assign(const Expr& target, SValue value, int line);
@@ -117,9 +161,9 @@ class Interpreter {
 };
 
 SValue Interpreter::Run(const Routine& routine, const SValue* sender, std::vector<SValue> arguments,
-                        std::vector<SValue*> refs) {
+                        std::vector<SValue*> refs, Frame* outer) {
   if (st_.call_depth >= kMaxCallDepth) {
-    RunFail(routine.line, "demasiadas llamadas anidadas (más de " + std::to_string(kMaxCallDepth) +
+    LimitFail(routine.line, "demasiadas llamadas anidadas (más de " + std::to_string(kMaxCallDepth) +
                               ") al llamar a \"" + routine.name + "\"");
   }
   struct DepthGuard {
@@ -130,6 +174,7 @@ SValue Interpreter::Run(const Routine& routine, const SValue* sender, std::vecto
   Frame frame;
   frame.routine = &routine;
   frame.sender = sender;
+  frame.outer = outer;
   frame.slots.resize(static_cast<size_t>(routine.slot_count));
   frame.refs.assign(static_cast<size_t>(routine.slot_count), nullptr);
   for (size_t i = 0; i < routine.params.size(); ++i) {
@@ -154,6 +199,94 @@ SValue Interpreter::Run(const Routine& routine, const SValue* sender, std::vecto
   frame_ = saved;
   if (routine.result_slot >= 0) return std::move(frame.slots[routine.result_slot]);
   return SValue{};
+}
+
+Interpreter::Frame& Interpreter::OuterFrame(int level, int line) const {
+  Frame* frame = frame_;
+  for (int i = 0; i < level && frame; ++i) frame = frame->outer;
+  if (!frame) RunFail(line, "variable de una rutina que no está en curso");
+  return *frame;
+}
+
+Interpreter::Frame* Interpreter::OuterFor(const Routine& routine, int line) const {
+  if (!routine.parent) return nullptr;
+  for (Frame* frame = frame_; frame; frame = frame->outer) {
+    if (frame->routine == routine.parent) return frame;
+  }
+  RunFail(line, "\"" + routine.name + "\" solo se puede llamar desde \"" + routine.parent->name + "\"");
+}
+
+Interpreter::Flow Interpreter::ExecTry(const Stmt& s) {
+  if (s.downto) {  // try ... finally
+    Flow flow;
+    try {
+      flow = Exec(*s.body[0]);
+    } catch (const ScriptLimit&) {
+      throw;
+    } catch (const ScriptError&) {
+      Exec(*s.otherwise);
+      throw;
+    }
+    const Flow after = Exec(*s.otherwise);
+    return after != Flow::kNormal ? after : flow;
+  }
+  SValue exception;
+  std::exception_ptr caught;
+  try {
+    return Exec(*s.body[0]);
+  } catch (const ScriptLimit&) {
+    throw;
+  } catch (const ScriptFault& e) {
+    exception.object = e.exception;
+    caught = std::current_exception();
+  } catch (const ScriptError& e) {
+    caught = std::current_exception();
+    // A fault of an event the script fired (Engine.ShowBand): its message
+    // keeps the line it names.
+    exception.object = MakeException(e.what(), s.line);
+  }
+  const Stmt* handler = s.otherwise.get();
+  const CaseBranch* branch = nullptr;
+  if (!s.branches.empty()) {
+    handler = nullptr;
+    // Every fault is of the class Exception: a handler for another class
+    // never takes it.
+    for (const CaseBranch& b : s.branches) {
+      if (platform::SameTextAsciiIgnoringCase(b.class_name, "Exception")) {
+        branch = &b;
+        break;
+      }
+    }
+    if (!branch) handler = s.otherwise.get();
+  }
+  if (!branch && !handler) std::rethrow_exception(caught);
+  struct Handling {
+    std::vector<SValue>& stack;
+    Handling(std::vector<SValue>& s, SValue e) : stack(s) { stack.push_back(std::move(e)); }
+    ~Handling() { stack.pop_back(); }
+  } handling(st_.handling, exception);
+  if (branch) {
+    if (branch->slot >= 0) SlotOf(branch->slot) = exception;
+    return Exec(*branch->body);
+  }
+  return Exec(*handler);
+}
+
+void Interpreter::Raise(const Stmt& s) {
+  if (!s.value) {
+    if (st_.handling.empty()) RunFail(s.line, "\"raise\" sin excepción fuera de un bloque \"except\"");
+    const auto& e = st_.handling.back().object;
+    throw ScriptFault(e->data->line, e);
+  }
+  SValue v = Eval(*s.value);
+  if (!v.object || v.object->kind != ObjectKind::kException) {
+    RunFail(s.line, "\"raise\" espera una excepción (Exception.Create('...'))");
+  }
+  // Raising sets where the exception was raised.
+  auto e = std::make_shared<ObjectRef>(*v.object);
+  e->data = std::make_shared<ObjectData>(*v.object->data);
+  e->data->line = s.line;
+  throw ScriptFault(s.line, std::move(e));
 }
 
 Interpreter::Flow Interpreter::Exec(const Stmt& s) {
@@ -254,6 +387,10 @@ Interpreter::Flow Interpreter::ExecInner(const Stmt& s) {
       return Flow::kBreak;
     case StmtKind::kContinue:
       return Flow::kContinue;
+    case StmtKind::kTry:
+      return ExecTry(s);
+    case StmtKind::kRaise:
+      Raise(s);
   }
   return Flow::kNormal;
 }
@@ -371,11 +508,13 @@ SValue Interpreter::EvalName(const Expr& e) {
       return SlotOf(b.slot);
     case Binding::kGlobal:
       return st_.globals[b.slot];
+    case Binding::kOuter:
+      return SlotIn(OuterFrame(b.level, e.line), b.slot);
     case Binding::kConstant:
       return Plain(b.value);
     case Binding::kRoutine: {
       if (!b.routine->params.empty()) RunFail(e.line, "faltan los argumentos de \"" + e.name + "\"");
-      return Interpreter(st_).Run(*b.routine, frame_->sender, {}, {});
+      return Interpreter(st_).Run(*b.routine, frame_->sender, {}, {}, OuterFor(*b.routine, e.line));
     }
     case Binding::kBuiltin: {
       Expr call;
@@ -406,16 +545,9 @@ SValue Interpreter::EvalName(const Expr& e) {
 
 SValue Interpreter::EvalIndex(const Expr& e) {
   SValue base = Eval(*e.args[0]);
+  if (base.array) return *Element(&base, e, 1);
   if (e.args.size() != 2) RunFail(e.line, "solo se admite un índice");
   const Value index = EvalValue(*e.args[1]);
-  if (base.array) {
-    if (IsNull(index)) RunFail(e.line, "índice nulo");
-    const int64_t i = ToInteger(index, Regional()) - base.array->low;
-    if (i < 0 || i >= static_cast<int64_t>(base.array->items.size())) {
-      RunFail(e.line, "índice fuera de los límites de la matriz");
-    }
-    return base.array->items[static_cast<size_t>(i)];
-  }
   if (base.object) return CallMember(st_, *base.object, "[]", {Plain(index)}, e.line);
   if (const auto* text = std::get_if<std::string>(&base.value)) {
     if (IsNull(index)) RunFail(e.line, "índice nulo");
@@ -425,6 +557,20 @@ SValue Interpreter::EvalIndex(const Expr& e) {
     return Plain(text->substr(at, CharacterEnd(*text, at) - at));
   }
   RunFail(e.line, "solo se pueden indexar textos, matrices y listas");
+}
+
+SValue* Interpreter::Element(SValue* base, const Expr& e, size_t first) {
+  for (size_t k = first; k < e.args.size(); ++k) {
+    if (!base->array) RunFail(e.line, "demasiados índices para la matriz");
+    const Value index = EvalValue(*e.args[k]);
+    if (IsNull(index)) RunFail(e.line, "índice nulo");
+    const int64_t i = ToInteger(index, Regional()) - base->array->low;
+    if (i < 0 || i >= static_cast<int64_t>(base->array->items.size())) {
+      RunFail(e.line, "índice fuera de los límites de la matriz");
+    }
+    base = &base->array->items[static_cast<size_t>(i)];
+  }
+  return base;
 }
 
 SValue Interpreter::EvalCall(const Expr& e) {
@@ -496,42 +642,53 @@ SValue Interpreter::CallRoutine(const Expr& call, const Routine& routine) {
       arguments[i] = Eval(arg);
     }
   }
-  return Interpreter(st_).Run(routine, frame_->sender, std::move(arguments), std::move(refs));
+  return Interpreter(st_).Run(routine, frame_->sender, std::move(arguments), std::move(refs),
+                              OuterFor(routine, call.line));
 }
 
 SValue* Interpreter::Place(const Expr& e) {
   if (e.kind == ExprKind::kName) {
     switch (e.bind.kind) {
-      case Binding::kLocal:
+        case Binding::kLocal:
       case Binding::kResult:
         return &SlotOf(e.bind.slot);
       case Binding::kGlobal:
         return &st_.globals[e.bind.slot];
+      case Binding::kOuter:
+        return &SlotIn(OuterFrame(e.bind.level, e.line), e.bind.slot);
       default:
         return nullptr;
     }
   }
-  if (e.kind == ExprKind::kIndex && e.args.size() == 2) {
+  if (e.kind == ExprKind::kIndex) {
     SValue* base = Place(*e.args[0]);
     if (!base || !base->array) return nullptr;
-    const Value index = EvalValue(*e.args[1]);
-    if (IsNull(index)) RunFail(e.line, "índice nulo");
-    const int64_t i = ToInteger(index, Regional()) - base->array->low;
-    if (i < 0 || i >= static_cast<int64_t>(base->array->items.size())) {
-      RunFail(e.line, "índice fuera de los límites de la matriz");
-    }
-    return &base->array->items[static_cast<size_t>(i)];
+    return Element(base, e, 1);
   }
   return nullptr;
 }
 
 const TypeSpec& Interpreter::TypeOf(const Expr& e) const {
+  if (e.kind == ExprKind::kIndex) {
+    // An element: the base's type, one array level per index.
+    const TypeSpec* type = &TypeOf(*e.args[0]);
+    for (size_t k = 1; k < e.args.size(); ++k) {
+      if (type->kind != TypeSpec::kArray || !type->element) return kVariantType;
+      type = type->element.get();
+    }
+    return *type;
+  }
   if (e.kind != ExprKind::kName) return kVariantType;
   const Binding& b = e.bind;
   if (b.kind == Binding::kGlobal) return st_.script->program().globals[b.slot].type;
   const Routine* routine = frame_->routine;
+  if (b.kind == Binding::kOuter) {
+    for (int i = 0; i < b.level && routine; ++i) routine = routine->parent;
+    if (!routine) return kVariantType;
+    if (b.slot == routine->result_slot) return routine->result;
+  }
   if (b.kind == Binding::kResult) return routine->result;
-  if (b.kind == Binding::kLocal) {
+  if (b.kind == Binding::kLocal || b.kind == Binding::kOuter) {
     const size_t params = routine->params.size();
     if (static_cast<size_t>(b.slot) < params) return routine->params[b.slot].type;
     for (const VarDecl& local : routine->locals)
@@ -543,8 +700,7 @@ const TypeSpec& Interpreter::TypeOf(const Expr& e) const {
 SValue Interpreter::Coerce(SValue v, const TypeSpec& type, int line) const {
   if (v.array) {
     if (type.kind != TypeSpec::kArray && type.kind != TypeSpec::kVariant) RunFail(line, "una matriz no se puede asignar aquí");
-    auto copy = std::make_shared<ArrayData>(*v.array);  // arrays are values
-    v.array = std::move(copy);
+    v.array = DeepCopy(*v.array);  // arrays are values
     return v;
   }
   if (v.object) {
@@ -608,16 +764,15 @@ void Interpreter::Assign(const Expr& target, SValue value, int line) {
       return;
     }
     case ExprKind::kIndex: {
-      if (target.args.size() != 2) RunFail(line, "solo se admite un índice");
       const Expr& base_expr = *target.args[0];
       SValue* base = Place(base_expr);
       if (base && base->array) {
         SValue* element = Place(target);
-        const TypeSpec& type = TypeOf(base_expr);
-        *element = Coerce(std::move(value), type.element ? *type.element : kVariantType, line);
+        *element = Coerce(std::move(value), TypeOf(target), line);
         return;
       }
-      if (base) {
+      if (target.args.size() != 2) RunFail(line, "solo se admite un índice");
+      if (base && !base->object) {
         auto* text = std::get_if<std::string>(&base->value);
         if (!text) RunFail(line, "solo se pueden indexar textos, matrices y listas");
         const Value index = EvalValue(*target.args[1]);
@@ -763,6 +918,10 @@ SValue Interpreter::CallBuiltin(const Expr& call, Builtin builtin) {
       need(1, 1);
       return Eval(arg(0));
     }
+    case Builtin::kExceptionMessage:
+      need(0, 0);
+      if (st_.handling.empty()) return Plain(std::string());
+      return Plain(st_.handling.back().object->data->message);
     case Builtin::kNone:
       break;
   }

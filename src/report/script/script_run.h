@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -36,6 +37,21 @@ struct ArrayData {
 
 SValue DefaultOf(const TypeSpec& type);
 
+// A fault of the running script: what "try ... except" catches. `exception`
+// is the exception object the handler sees (its message without the line).
+class ScriptFault : public ScriptError {
+ public:
+  ScriptFault(int line, std::shared_ptr<const ObjectRef> exception);
+  std::shared_ptr<const ObjectRef> exception;
+};
+
+// A bound of the run was passed (steps, nested calls, text or list size):
+// no handler of the script catches it, so the run ends.
+class ScriptLimit : public ScriptError {
+ public:
+  using ScriptError::ScriptError;
+};
+
 // The handlers that the objects' event attributes name, by object.
 struct Handlers {
   std::unordered_map<const void*, std::array<const Routine*, static_cast<size_t>(ScriptEvent::kCount)>> by_object;
@@ -58,6 +74,13 @@ struct ScriptRun::State {
   int64_t step_budget = script::kMaxSteps;
   int call_depth = 0;
   int event_depth = 0;
+  // The exceptions whose handlers are running, innermost last ("raise;",
+  // ExceptionMessage).
+  std::vector<script::SValue> handling;
+  // What the script wrote to the properties of dialog controls, by control
+  // (page index, control index) and upper-case property; the rest keep
+  // their design values.
+  std::map<std::pair<int, int>, std::map<std::string, script::SValue>> control_values;
 
   State(std::shared_ptr<const Script> s, ReportModel& m, ScriptHost& h) : script(std::move(s)), model(m), host(h) {}
 };
@@ -87,7 +110,23 @@ SValue CallMember(ScriptRun::State& state, const ObjectRef& ref, const std::stri
 // whether `member` of an object of `kind` exists at all.
 bool KnownMember(ObjectKind kind, const std::string& part, const std::string& member);
 
+// Throws ScriptFault: "Error en el script, línea N: what".
 [[noreturn]] void RunFail(int line, const std::string& what);
+// Throws ScriptLimit, with the same text.
+[[noreturn]] void LimitFail(int line, const std::string& what);
+// An exception object carrying `message`, raised on `line`.
+std::shared_ptr<const ObjectRef> MakeException(const std::string& message, int line);
+
+// Members of the script's own objects (script_string_list.cc) and of
+// dialog pages and their controls (script_dialogs.cc); the arguments as
+// Member's: `arguments` null for a write of `value`.
+SValue ScriptObjectMember(ScriptRun::State& state, const ObjectRef& ref, const std::string& member,
+                          const std::vector<SValue>* arguments, const SValue* value, int line);
+SValue DialogMember(ScriptRun::State& state, const ObjectRef& ref, const std::string& member,
+                    const std::vector<SValue>* arguments, const SValue* value, int line);
+// Whether a dialog page or control has that member, for the check when the
+// script loads.
+bool KnownDialogMember(const ReportModel& model, const ObjectRef& ref, const std::string& member);
 // Fails when a text the script built is longer than kMaxText (doubling a
 // text in a loop would otherwise take all memory).
 void CheckSize(const Value& value, int line);

@@ -2,7 +2,8 @@
 // the lines ShowMessage logs out. A small host stands in for the layout:
 // three rows of DS (N = 1, 2, 3), each firing the master band's
 // OnBeforePrint, the memo's OnAfterData and the band's OnAfterPrint, between
-// the report's start and stop.
+// the report's start and stop. The template also has a parameter form,
+// DialogPage1, with an edit, a check box, a date edit and a combo box.
 
 #include "report/script/script.h"
 
@@ -14,6 +15,7 @@
 #include <vector>
 
 #include "platform/regional.h"
+#include "report/testing/memory_dataset.h"
 #include "report/template/template_reader.h"
 
 namespace report {
@@ -27,7 +29,14 @@ ReportModel ModelWith(const std::string& script) {
       "<TfrxMasterData Name=\"MasterData1\" Top=\"20\" Height=\"20\" DataSetName=\"DS\" "
       "OnBeforePrint=\"MasterData1OnBeforePrint\" OnAfterPrint=\"MasterData1OnAfterPrint\">"
       "<TfrxMemoView Name=\"Memo1\" Width=\"100\" Height=\"20\" Text=\"x\" OnAfterData=\"Memo1OnAfterData\"/>"
-      "</TfrxMasterData></TfrxReportPage></TfrxReport>");
+      "</TfrxMasterData></TfrxReportPage>"
+      "<TfrxDialogPage Name=\"DialogPage1\" Caption=\"Filtro\">"
+      "<TfrxEditControl Name=\"Edit1\" Text=\"Norte\"/>"
+      "<TfrxCheckBoxControl Name=\"CheckBox1\" Checked=\"True\" OnClick=\"CheckBox1OnClick\"/>"
+      "<TfrxGroupBoxControl Name=\"GroupBox1\">"
+      "<TfrxDateEditControl Name=\"DateEdit1\" Date=\"45000,5\"/></TfrxGroupBoxControl>"
+      "<TfrxComboBoxControl Name=\"ComboBox1\" ItemIndex=\"1\" Items.Text=\"uno&#13;&#10;dos\"/>"
+      "<TfrxButtonControl Name=\"Button1\" ModalResult=\"1\"/></TfrxDialogPage></TfrxReport>");
   model.variables.push_back(Variable{"Total", "0", false});
   model.script = script;
   return model;
@@ -35,7 +44,9 @@ ReportModel ModelWith(const std::string& script) {
 
 class Host : public ScriptHost {
  public:
-  Host() : regional_(platform::RegionalFormatsFor("es_ES")) {}
+  Host() : regional_(platform::RegionalFormatsFor("es_ES")), ds_({"N"}, {{int64_t{1}}, {int64_t{2}}, {int64_t{3}}}) {
+    ds_.Open();
+  }
 
   bool Field(const std::string& dataset, const std::string& field, Value& out) override {
     if (dataset != "DS" || field != "N") return false;
@@ -51,7 +62,7 @@ class Host : public ScriptHost {
   bool ObjectProperty(const std::string&, const std::string&, Value&) override { return false; }
   Value Aggregate(const AggregateRef&) override { return Value(); }
   const platform::RegionalFormats& Regional() const override { return regional_; }
-  DataSet* FindDataSet(const std::string&) override { return nullptr; }
+  DataSet* FindDataSet(const std::string& name) override { return name == "DS" ? &ds_ : nullptr; }
   void SetVariable(const std::string& name, const std::string& expression) override {
     variables_[name] = expression;
   }
@@ -74,6 +85,7 @@ class Host : public ScriptHost {
  private:
   platform::RegionalFormats regional_;
   std::map<std::string, std::string> variables_{{"Total", "0"}};
+  MemoryDataSet ds_;
 };
 
 struct Outcome {
@@ -191,6 +203,133 @@ TEST(ScriptRunTest, FaultsStopTheRunNamingTheLine) {
        "Error en el script, línea 3: mes no válido"},
       {"begin\n  Memo1.Text := StrToInt('12x');\nend.",
        "Error en el script, línea 2: '12x' no es un número entero válido"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.script);
+    Host host;
+    EXPECT_THAT([&] { RunRows(c.script, host); }, ::testing::ThrowsMessage<ScriptError>(::testing::StrEq(c.message)));
+  }
+}
+
+TEST(ScriptRunTest, RunsExceptionsListsArraysNestedRoutinesAndForms) {
+  struct Case {
+    const char* what;
+    std::string script;
+    std::vector<std::string> log;
+  };
+  const Case cases[] = {
+      {"except catches a conversion error and ExceptionMessage gives its message",
+       "var i: Integer;\nbegin\n  try\n    i := StrToInt('x');\n    ShowMessage('no');\n  except\n"
+       "    ShowMessage('fallo: ' + ExceptionMessage);\n  end;\n  ShowMessage('sigue');\nend.",
+       {"fallo: 'x' no es un número entero válido", "sigue"}},
+      {"raise runs the finally block on its way to the handler that names its class",
+       "begin\n  try\n    try\n      ShowMessage('a');\n      raise Exception.Create('alto');\n      ShowMessage('no');\n"
+       "    finally\n      ShowMessage('finally');\n    end;\n  except\n"
+       "    on E: EConvertError do ShowMessage('otra clase');\n    on E: Exception do ShowMessage('capturada ' + E.Message);\n"
+       "  end;\nend.",
+       {"a", "finally", "capturada alto"}},
+      {"raise without an exception raises the one being handled again; else takes what no class took",
+       "begin\n  try\n    try\n      raise Exception.Create('x');\n    except\n      ShowMessage('1');\n      raise;\n"
+       "    end;\n  except\n    on EMathError do ShowMessage('no');\n  else\n    ShowMessage('2 ' + ExceptionMessage);\n"
+       "  end;\n  ShowMessage('[' + ExceptionMessage + ']');\nend.",
+       {"1", "2 x", "[]"}},
+      {"finally runs when Exit, Break and Continue leave the block",
+       "function F: Integer;\nbegin\n  try\n    Result := 1;\n    Exit;\n  finally\n    ShowMessage('f');\n  end;\n"
+       "end;\nvar i: Integer;\nbegin\n  ShowMessage(IntToStr(F));\n  for i := 1 to 3 do\n    try\n"
+       "      if i = 1 then Continue;\n      if i = 2 then Break;\n    finally\n      ShowMessage('i' + IntToStr(i));\n"
+       "    end;\nend.",
+       {"f", "1", "i1", "i2"}},
+      {"a string list: Add, Sort, CommaText, IndexOf, Count, Strings and the default index, Delete, Text, Clear",
+       "var L: TStringList;\nbegin\n  L := TStringList.Create;\n  L.Add('pera'); L.Add('Manzana'); L.Add('uva verde');\n"
+       "  L.Sort;\n  ShowMessage(L.CommaText);\n"
+       "  ShowMessage(IntToStr(L.IndexOf('PERA')) + ' ' + IntToStr(L.IndexOf('kiwi')) + ' ' + IntToStr(L.Count) + ' ' +\n"
+       "    L[0] + ' ' + L.Strings[2]);\n  L.Delete(0);\n  L[0] := 'higo';\n  L.Strings[1] := 'uva';\n  ShowMessage(L.Text);\n"
+       "  L.CommaText := 'a, \"b c\",,\"d\"\"e\"';\n"
+       "  ShowMessage(IntToStr(L.Count) + ':' + L[1] + ':' + L[2] + ':' + L[3]);\n"
+       "  L.Text := 'x' + #13#10 + 'y' + #10;\n  ShowMessage(IntToStr(L.Add('z')) + ' ' + L.CommaText);\n"
+       "  L.Clear;\n  ShowMessage(IntToStr(L.Count));\n  L.Free;\nend.",
+       {"Manzana,pera,\"uva verde\"", "1 -1 3 Manzana uva verde", "higo\r\nuva\r\n", "4:b c::d\"e", "2 x,y,z", "0"}},
+      {"a list filled in one event is read in the next, as a template keeps group totals",
+       "var List: TStringList;\n" +
+           Handler("ReportOnStart", "begin List := TStringList.Create; end;") +
+           OnBefore("begin List.Add(IntToStr(<DS.\"N\"> * 5)); end;") +
+           Handler("ReportOnStop", "begin ShowMessage(List.CommaText + ' ' + List[List.Count - 1]); List.Free; end;") +
+           "begin end.",
+       {"5,10,15 15"}},
+      {"arrays of two dimensions, written either way, copied as values",
+       "var m, c: array[1..2, 1..3] of Integer; n: array[0..1] of array[0..1] of String; i, j: Integer;\n"
+       "begin\n  for i := 1 to 2 do\n    for j := 1 to 3 do m[i, j] := i * 10 + j;\n"
+       "  n[1][0] := 'x'; n[0, 1] := 'y';\n  c := m;\n  c[2, 3] := 0;\n"
+       "  ShowMessage(IntToStr(m[2, 3]) + ' ' + IntToStr(m[1][2]) + ' ' + n[1, 0] + n[0][1] + ' ' +\n"
+       "    IntToStr(High(m)) + IntToStr(High(m[1])) + ' ' + IntToStr(c[2][3]));\nend.",
+       {"23 12 xy 23 0"}},
+      {"nested routines read and change the variables and parameters of the routines around them",
+       "procedure Outer(n: Integer);\nvar total: Integer;\n  procedure AddUp(k: Integer);\n  begin\n"
+       "    total := total + k * n;\n  end;\n  function Twice: Integer;\n    function Inner(x: Integer): Integer;\n"
+       "    begin\n      Inner := x + total;\n    end;\n  begin\n    Result := Inner(total);\n  end;\n"
+       "var i: Integer;\nbegin\n  for i := 1 to 3 do AddUp(i);\n  ShowMessage(IntToStr(total) + ' ' + IntToStr(Twice));\n"
+       "end;\nfunction Sum(n: Integer): Integer;\n  procedure Add(k: Integer);\n  begin\n    Result := Result + k;\n"
+       "    if k < n then Add(k + 1);\n  end;\nbegin\n  Add(1);\nend;\n"
+       "begin\n  Outer(2);\n  Outer(1);\n  ShowMessage(IntToStr(Sum(4)));\nend.",
+       {"12 24", "6 12", "10"}},
+      {"RecordCount of a dataset",
+       OnBefore("begin if <DS.\"N\"> = 1 then ShowMessage(IntToStr(DS.RecordCount)); end;") + "begin end.", {"3"}},
+      {"a form reads as the designer left it, accepted unchanged, its handlers never run; what the script writes "
+       "stays",
+       Handler("CheckBox1OnClick", "begin ShowMessage('clic'); end;") +
+           "begin\n  if DialogPage1.ShowModal = mrOk then\n"
+       "    ShowMessage(DialogPage1.Caption + '|' + Edit1.Text + '|' + IntToStr(ComboBox1.ItemIndex) + '|' +\n"
+       "      ComboBox1.Items[ComboBox1.ItemIndex] + '|' + DateToStr(DateEdit1.Date) + '|' +\n"
+       "      IIF(CheckBox1.Checked, 'sí', 'no') + '|' + IntToStr(Button1.ModalResult));\n"
+       "  Edit1.Text := 'Sur';\n  CheckBox1.Checked := False;\n  ComboBox1.Items.Add('tres');\n"
+       "  DateEdit1.Date := EncodeDate(2024, 1, 2);\n"
+       "  ShowMessage(Edit1.Text + '|' + IIF(CheckBox1.Checked, 'sí', 'no') + '|' + ComboBox1.Items.CommaText + '|' +\n"
+       "    DateToStr(DateEdit1.Date));\nend.",
+       {"Filtro|Norte|1|dos|15/03/2023|sí|1", "Sur|no|uno,dos,tres|02/01/2024"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Host host;
+    EXPECT_EQ(RunRows(c.script, host).log, c.log);
+  }
+}
+
+TEST(ScriptRunTest, ExceptionsAndBoundsEndTheRunNamingTheLine) {
+  struct Case {
+    std::string script;
+    const char* message;
+  };
+  const std::string doubling = "var s: String; i: Integer; L: TStringList;\nbegin\n  s := 'x';\n"
+                               "  for i := 1 to 21 do s := s + s;\n  L := TStringList.Create;\n  try\n"
+                               "    L.Add(s); L.Add(s);\n  except\n    ShowMessage('no');\n  end;\nend.";
+  const Case cases[] = {
+      {"begin\n  ShowMessage('a');\n  raise Exception.Create('sin stock');\nend.",
+       "Error en el script, línea 3: sin stock"},
+      {"begin\n  try\n    raise Exception.Create('uno');\n  except\n    on E: EConvertError do ShowMessage('no');\n"
+       "  end;\nend.",
+       "Error en el script, línea 3: uno"},
+      {"begin\n  try\n    ShowMessage('a');\n  finally\n    raise Exception.Create('en finally');\n  end;\nend.",
+       "Error en el script, línea 5: en finally"},
+      {"begin\n  raise;\nend.", "Error en el script, línea 2: \"raise\" sin excepción fuera de un bloque \"except\""},
+      {"begin\n  raise 'texto';\nend.",
+       "Error en el script, línea 2: \"raise\" espera una excepción (Exception.Create('...'))"},
+      {"var i: Integer;\nbegin\n  try\n    while True do Inc(i);\n  except\n    ShowMessage('no');\n  end;\nend.",
+       "Error en el script, línea 4: el script no termina: más de 10000 pasos en un evento"},
+      {doubling, "Error en el script, línea 7: lista demasiado larga (más de 4194304 bytes)"},
+      {"var L: TStringList;\nbegin\n  L := TStringList.Create;\n  L.Add('a');\n  L.Delete(1);\nend.",
+       "Error en el script, línea 5: índice fuera de los límites de la lista"},
+      {"var m: array[1..2, 1..2] of Integer;\nbegin\n  m[1, 3] := 1;\nend.",
+       "Error en el script, línea 3: índice fuera de los límites de la matriz"},
+      {"var m: array[1..2] of Integer;\nbegin\n  m[1, 1] := 1;\nend.",
+       "Error en el script, línea 3: demasiados índices para la matriz"},
+      {"begin\n  try\n    ShowMessage('a')\n  end;\nend.",
+       "Error en el script, línea 4: se esperaba \";\", \"except\" o \"finally\" en lugar de \"end\""},
+      {"var m: array[1..1000, 1..1000] of Integer;\nbegin\nend.",
+       "Error en el script, línea 1: tamaño de matriz no admitido"},
+      {"begin\n  ShowMessage(Edit1.Colour);\nend.",
+       "Error en el script, línea 2: propiedad o método desconocido \"Edit1.Colour\""},
+      {"procedure A;\n  procedure B;\n  begin\n  end;\nbegin\nend;\nbegin\n  B;\nend.",
+       "Error en el script, línea 8: identificador desconocido \"B\""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.script);

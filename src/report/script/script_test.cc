@@ -94,8 +94,7 @@ TEST(ScriptCompileTest, RefusesWhatItCannotRunNamingTheConstructAndLine) {
   for (int i = 0; i < 300; ++i) long_sum += " + 1";
   long_sum += ";\nend.";
   const Case cases[] = {
-      {"begin\n  try Memo1.Visible := False; except end;\nend.",
-       "Error en el script, línea 2: construcción no admitida \"try\""},
+      {"begin\n  goto Fin;\nend.", "Error en el script, línea 2: construcción no admitida \"goto\""},
       {"begin\n  Memo2.Visible := False;\nend.", "Error en el script, línea 2: identificador desconocido \"Memo2\""},
       {"begin\n\n  Memo1.Blink := True;\nend.",
        "Error en el script, línea 3: propiedad o método desconocido \"Memo1.Blink\""},
@@ -104,7 +103,7 @@ TEST(ScriptCompileTest, RefusesWhatItCannotRunNamingTheConstructAndLine) {
       {"begin\n  Memo1.Text := 'abc;\nend.", "Error en el script, línea 2: texto sin cerrar"},
       {"begin\n  Memo1.Text := 'a'\n  Memo1.Visible := False;\nend.",
        "Error en el script, línea 3: se esperaba \";\" o \"end\" en lugar de \"Memo1\""},
-      {"var L: TStringList;\nbegin end.", "Error en el script, línea 1: tipo no admitido \"TSTRINGLIST\""},
+      {"var L: TList;\nbegin end.", "Error en el script, línea 1: tipo no admitido \"TLIST\""},
       {"begin\n  DS.SQL.Text := 'select';\nend.", "Error en el script, línea 2: propiedad o método desconocido \"DS.SQL\""},
       {"procedure P; begin end;\nbegin\n  P(1);\nend.", "Error en el script, línea 3: \"P\" espera 0 argumentos"},
       {"procedure P(var v: Integer); begin end;\nbegin\n  P(1);\nend.",
@@ -120,8 +119,8 @@ TEST(ScriptCompileTest, RefusesWhatItCannotRunNamingTheConstructAndLine) {
 }
 
 TEST(ScriptCompileTest, OnlyCheckedWhereAnEventOrTheMainBlockReaches) {
-  // Dialog handlers refer to controls of pages the engine drops: they never
-  // run, so their unknown names do not refuse the template.
+  // Handlers of dialog controls never run, so their unknown names do not
+  // refuse the template.
   EXPECT_EQ(CompileError("procedure Button1OnClick(Sender: TfrxComponent);\n"
                          "begin dtBegin.Date := Date; end;\n"
                          "begin end."),

@@ -18,6 +18,7 @@ namespace report::script {
 
 constexpr int kMaxNesting = 200;  // deeper nesting is refused (stack safety)
 constexpr int kMaxHeight = 256;   // so are taller expressions ("1 + 1 + ... + 1")
+constexpr int64_t kMaxArrayItems = 100000;  // elements of one array, all its dimensions together
 
 
 // Where a script object lives in the model: a page, a band of a page, or a
@@ -36,16 +37,35 @@ enum class ObjectKind {
   kDataSet,    // by its user name, found when the script runs
   kField,      // FieldByName('F') of a dataset
   kVariables,  // Report.Variables
+  kClass,      // a class the script creates objects of: TStringList, Exception
+  kStringList, // a TStringList the script created: `data` holds its lines
+  kException,  // an exception object: `data` holds its message
+  kDialog,     // a dialog page: path.page is its index in the model's dialogs
+  kControl,    // a control of a dialog page: path.page, path.view
+};
+
+// The state of an object the script created (a string list, an exception).
+// Shared by every reference to the object.
+struct ObjectData {
+  std::vector<std::string> lines;
+  size_t bytes = 0;  // of the lines, each with its line break
+  std::string message;
+  int line = 0;  // where an exception was raised
 };
 
 // An object as the script holds it. `part` names the sub-object reached
 // through it, upper case: "FONT", "FRAME", "FILL", "MEMO", "LINES",
 // "DISPLAYFORMAT"; empty for the object itself.
 struct ObjectRef {
+  ObjectRef() = default;
+  ObjectRef(ObjectKind k, ObjectPath p, std::string n, std::string sub, std::shared_ptr<ObjectData> d = nullptr)
+      : kind(k), path(p), name(std::move(n)), part(std::move(sub)), data(std::move(d)) {}
+
   ObjectKind kind = ObjectKind::kView;
   ObjectPath path;
   std::string name;  // datasets and fields: dataset user name; field: `part` holds the field
   std::string part;
+  std::shared_ptr<ObjectData> data;  // kStringList, kException
 };
 
 struct TypeSpec {
@@ -67,7 +87,7 @@ enum class Builtin {
   kNone,
   kInc, kDec, kDelete, kInsert, kDecodeDate,  // change their arguments
   kSet, kGet, kShowMessage, kShowModal,
-  kLow, kHigh, kIif, kCast,
+  kLow, kHigh, kIif, kCast, kExceptionMessage,
 };
 
 // What a name in the script refers to, found after the whole script is read.
@@ -84,8 +104,10 @@ struct Binding {
     kSender,     // the object whose event runs
     kVariable,   // a report variable or system variable (Page, Line#...)
     kResult,     // Result, or a function's own name inside it
+    kOuter,      // slot `slot` of the routine `level` levels out (nested routines)
   } kind = kUnbound;
   int slot = 0;
+  int level = 0;  // kOuter
   Value value;
   const Routine* routine = nullptr;
   Builtin builtin = Builtin::kNone;
@@ -120,11 +142,18 @@ struct Expr {
 
 enum class StmtKind {
   kEmpty, kAssign, kCall, kIf, kCase, kFor, kWhile, kRepeat, kBlock, kExit, kBreak, kContinue, kWith,
+  kTry,    // body: the protected block; branches: "on" handlers; otherwise: except block, or
+           // finally block when `downto` (finally) is set
+  kRaise,  // value: the exception, or null to raise the one being handled again
 };
 
+// A case branch; in a try statement, an "on E: Class do" handler: `name`
+// the variable (may be empty), `class_name` the class.
 struct CaseBranch {
   std::vector<std::pair<ExprPtr, ExprPtr>> labels;  // value, or low..high
   StmtPtr body;
+  std::string name, class_name;
+  int slot = -1;  // the handler variable's slot in the routine
 };
 
 struct Stmt {
@@ -155,11 +184,13 @@ struct Param {
 
 struct Routine {
   std::string name;
+  const Routine* parent = nullptr;  // the routine a nested routine is declared in
+  std::map<std::string, const Routine*> nested_by_name;  // its own nested routines, upper case
   int line = 0;
   bool is_function = false;
   TypeSpec result;
   std::vector<Param> params;  // slots 0..n-1
-  std::vector<VarDecl> locals;  // slots n.. ; result slot after them
+  std::vector<VarDecl> locals;  // slots n.. ; then "on E" handler variables; result slot last
   std::map<std::string, Value> constants;  // by upper-case name
   StmtPtr body;
   int slot_count = 0;
@@ -172,7 +203,7 @@ struct Routine {
 struct Program {
   std::vector<VarDecl> globals;
   std::map<std::string, Value> constants;                   // by upper-case name
-  std::vector<std::unique_ptr<Routine>> routines;
+  std::vector<std::unique_ptr<Routine>> routines;           // nested ones too, after their parent
   std::map<std::string, const Routine*> routine_by_name;    // upper case
   Routine main;  // the main block; its slots are the globals
 };

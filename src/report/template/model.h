@@ -259,6 +259,23 @@ struct ReportOptions {
   std::string description;
 };
 
+// A control of a dialog page (an edit, a check box, a date edit...):
+// `class_name` as the template writes it, its attributes decoded.
+struct DialogControl {
+  std::string class_name;
+  std::string name;
+  std::vector<std::pair<std::string, std::string>> attributes;
+};
+
+// A dialog page: a form the designer's preview shows before the report to
+// ask for parameters. It never shows here; a script reads its controls as
+// the designer left them, as if the user had accepted the form unchanged.
+struct DialogPage {
+  std::string name;
+  std::vector<std::pair<std::string, std::string>> attributes;
+  std::vector<DialogControl> controls;  // those inside panels and group boxes too
+};
+
 // The whole template.
 struct ReportModel {
   std::string version;  // Version attribute of the root
@@ -272,7 +289,8 @@ struct ReportModel {
   std::vector<Variable> variables;
   // The datasets the template was designed with (Datasets items): user names.
   std::vector<std::string> designed_datasets;
-  std::vector<Page> pages;  // report pages only; dialog and data pages are dropped
+  std::vector<Page> pages;  // report pages only; data pages are dropped
+  std::vector<DialogPage> dialogs;
   std::vector<std::pair<std::string, std::string>> attributes;
 
   // The view or band called `name` (ignoring case, as the designer does),

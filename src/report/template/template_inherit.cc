@@ -15,55 +15,61 @@
 
 namespace report {
 
+std::optional<ParentFile> FindParentIn(const std::vector<std::filesystem::path>& folders, const std::string& name) {
+  // The designer stores the parent as it was opened: a bare name or a
+  // Windows path.
+  const size_t slash = name.find_last_of("\\/");
+  const std::string file_name = slash == std::string::npos ? name : name.substr(slash + 1);
+  if (file_name.empty() || file_name == "." || file_name == "..") return std::nullopt;
+  auto read = [](const std::filesystem::path& path) -> std::optional<ParentFile> {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return std::nullopt;
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    if (in.bad()) return std::nullopt;
+    return ParentFile{path, std::move(bytes).str()};
+  };
+  // A path the designer wrote relative to the child ("..\Base.fr3") is
+  // taken from each folder first; a drive letter never resolves here.
+  if (slash != std::string::npos && !(name.size() >= 2 && name[1] == ':')) {
+    std::string relative = name;
+    std::replace(relative.begin(), relative.end(), '\\', '/');
+    for (const std::filesystem::path& folder : folders) {
+      std::error_code ec;
+      const std::filesystem::path path = folder / relative;
+      if (std::filesystem::is_regular_file(path, ec)) {
+        if (auto bytes = read(path)) return bytes;
+      }
+    }
+  }
+  // Then the file name; a name the designer wrote after a stray dot
+  // ("..\.Base.fr3" for "Base.fr3") also by the name without it.
+  std::vector<std::string> file_names{file_name};
+  const size_t named = file_name.find_first_not_of('.');
+  if (named != 0 && named != std::string::npos) file_names.push_back(file_name.substr(named));
+  for (const std::string& wanted : file_names) {
+    for (const std::filesystem::path& folder : folders) {
+      std::error_code ec;
+      const std::filesystem::path exact = folder / wanted;
+      if (std::filesystem::is_regular_file(exact, ec)) {
+        if (auto bytes = read(exact)) return bytes;
+      }
+      for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string candidate = it->path().filename().string();
+        if (platform::SameTextIgnoringCase(candidate, wanted) && it->is_regular_file(ec)) {
+          if (auto bytes = read(it->path())) return bytes;
+        }
+      }
+    }
+  }
+  return std::nullopt;
+}
+
 ParentTemplates ParentTemplatesIn(std::vector<std::filesystem::path> folders) {
   return [folders = std::move(folders)](const std::string& name) -> std::optional<std::string> {
-    // The designer stores the parent as it was opened: a bare name or a
-    // Windows path.
-    const size_t slash = name.find_last_of("\\/");
-    const std::string file_name = slash == std::string::npos ? name : name.substr(slash + 1);
-    if (file_name.empty() || file_name == "." || file_name == "..") return std::nullopt;
-    auto read = [](const std::filesystem::path& path) -> std::optional<std::string> {
-      std::ifstream in(path, std::ios::binary);
-      if (!in) return std::nullopt;
-      std::ostringstream bytes;
-      bytes << in.rdbuf();
-      if (in.bad()) return std::nullopt;
-      return std::move(bytes).str();
-    };
-    // A path the designer wrote relative to the child ("..\Base.fr3") is
-    // taken from each folder first; a drive letter never resolves here.
-    if (slash != std::string::npos && !(name.size() >= 2 && name[1] == ':')) {
-      std::string relative = name;
-      std::replace(relative.begin(), relative.end(), '\\', '/');
-      for (const std::filesystem::path& folder : folders) {
-        std::error_code ec;
-        const std::filesystem::path path = folder / relative;
-        if (std::filesystem::is_regular_file(path, ec)) {
-          if (auto bytes = read(path)) return bytes;
-        }
-      }
-    }
-    // Then the file name; a name the designer wrote after a stray dot
-    // ("..\.Base.fr3" for "Base.fr3") also by the name without it.
-    std::vector<std::string> file_names{file_name};
-    const size_t named = file_name.find_first_not_of('.');
-    if (named != 0 && named != std::string::npos) file_names.push_back(file_name.substr(named));
-    for (const std::string& wanted : file_names) {
-      for (const std::filesystem::path& folder : folders) {
-        std::error_code ec;
-        const std::filesystem::path exact = folder / wanted;
-        if (std::filesystem::is_regular_file(exact, ec)) {
-          if (auto bytes = read(exact)) return bytes;
-        }
-        for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
-          const std::string candidate = it->path().filename().string();
-          if (platform::SameTextIgnoringCase(candidate, wanted) && it->is_regular_file(ec)) {
-            if (auto bytes = read(it->path())) return bytes;
-          }
-        }
-      }
-    }
-    return std::nullopt;
+    std::optional<ParentFile> found = FindParentIn(folders, name);
+    if (!found) return std::nullopt;
+    return std::move(found->bytes);
   };
 }
 

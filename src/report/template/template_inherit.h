@@ -26,4 +26,14 @@ using ParentTemplates = std::function<std::optional<std::string>(const std::stri
 // dots (".Base.fr3") without them. An unreadable file counts as not found.
 ParentTemplates ParentTemplatesIn(std::vector<std::filesystem::path> folders);
 
+// A parent template found in a folder: the file it was read from and its bytes.
+struct ParentFile {
+  std::filesystem::path path;
+  std::string bytes;
+};
+
+// The parent `name` names, looked for in `folders` as ParentTemplatesIn
+// does; nullopt when none is found.
+std::optional<ParentFile> FindParentIn(const std::vector<std::filesystem::path>& folders, const std::string& name);
+
 }  // namespace report

@@ -8,6 +8,7 @@
 
 #include "platform/codepage.h"
 #include "report/template/template_cross.h"
+#include "report/template/template_dialogs.h"
 #include "report/template/template_chart.h"
 #include "report/template/template_element.h"
 #include "report/template/template_parts.h"
@@ -131,8 +132,10 @@ class Reader {
         }
       } else if (name == "TfrxReportPage" || name == "TfrxDMPPage") {
         model.pages.push_back(ReadPage(child));
+      } else if (name == "TfrxDialogPage") {
+        model.dialogs.push_back(reader::ReadDialogPage(child, code_page_));
       }
-      // TfrxDataPage, TfrxDialogPage, Styles and the rest are not used here.
+      // TfrxDataPage, Styles and the rest are not used here.
     }
     // Pages that subreports print are laid out only inside them.
     for (Page& page : model.pages) {

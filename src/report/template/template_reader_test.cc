@@ -331,13 +331,15 @@ TEST(TemplateReaderTest, FindsPictureFormatFromTheImageBytes) {
   }
 }
 
-TEST(TemplateReaderTest, IgnoresDialogPagesAndDatabaseComponents) {
+TEST(TemplateReaderTest, KeepsDialogPagesApartAndIgnoresDatabaseComponents) {
   std::string xml =
       "<?xml version=\"1.0\" encoding=\"utf-8\"?><TfrxReport>"
       "<Datasets><item DataSet=\"x\" DataSetName=\"Cabecera\"/></Datasets>"
       "<Variables><item Name=\" Grupo\"/><item Name=\"Empresa\" Value=\"'ACME'\"/></Variables>"
       "<TfrxDataPage Name=\"Data\"><TfrxFIBQuery Name=\"Q\" SQL.Text=\"select 1\"/></TfrxDataPage>"
-      "<TfrxDialogPage Name=\"Dialog1\"><TfrxButtonControl Name=\"B\"/></TfrxDialogPage>"
+      "<TfrxDialogPage Name=\"Dialog1\" Caption=\"Fechas\"><TfrxButtonControl Name=\"B\"/>"
+      "<TfrxPanelControl Name=\"P\"><TfrxDateEditControl Name=\"Desde\" Date=\"45000\"/></TfrxPanelControl>"
+      "<TfrxIBXQuery Name=\"DQ\" SQL.Text=\"select 2\"/></TfrxDialogPage>"
       "<TfrxReportPage Name=\"Page1\"><TfrxMasterData Name=\"MD\" Top=\"5\" Height=\"10\">"
       "<TfrxSubreport Name=\"Sub1\" Page=\"Page2\"/></TfrxMasterData></TfrxReportPage>"
       "<TfrxReportPage Name=\"Page2\"/></TfrxReport>";
@@ -351,6 +353,15 @@ TEST(TemplateReaderTest, IgnoresDialogPagesAndDatabaseComponents) {
   EXPECT_TRUE(model.variables[0].category);
   EXPECT_EQ(model.variables[1].value, "'ACME'");
   EXPECT_EQ(model.FindView("B"), nullptr);
+  ASSERT_EQ(model.dialogs.size(), 1u);
+  const DialogPage& dialog = model.dialogs[0];
+  EXPECT_EQ(dialog.name, "Dialog1");
+  EXPECT_THAT(dialog.attributes, ::testing::Contains(std::pair<std::string, std::string>("Caption", "Fechas")));
+  ASSERT_EQ(dialog.controls.size(), 3u);  // the query on the page is no control
+  EXPECT_EQ(dialog.controls[0].name, "B");
+  EXPECT_EQ(dialog.controls[1].class_name, "TfrxPanelControl");
+  EXPECT_EQ(dialog.controls[2].name, "Desde");
+  EXPECT_THAT(dialog.controls[2].attributes, ::testing::Contains(std::pair<std::string, std::string>("Date", "45000")));
 }
 
 TEST(TemplateReaderTest, OrdersBandsByTheirDesignPosition) {

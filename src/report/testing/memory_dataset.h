@@ -58,6 +58,7 @@ class MemoryDataSet : public DataSet {
   std::vector<std::string> FieldNames() const override { return fields_; }
   bool HasField(const std::string& name) const override { return FieldIndex(name) >= 0; }
   Value FieldValue(const std::string& name) const override;
+  std::optional<int64_t> RecordCount() override { return open_ ? static_cast<int64_t>(visible_.size()) : 0; }
 
   int open_count() const { return open_count_; }  // how many times Open ran
 
