@@ -7,6 +7,7 @@
 
 #include "platform/command_line.h"
 #include "platform/line_file.h"
+#include "platform/run_stop.h"
 #include "platform/text_case.h"
 #include "settings/environment.h"
 
@@ -49,9 +50,11 @@ FailureLog& RunFailureLog() {
 
 void WriteResultLine() {
   const std::string line = std::to_string(ResultCode) + "\r\n";
-  if (std::fwrite(line.data(), 1, line.size(), stdout) != line.size() || std::fflush(stdout) != 0) {
-    throw std::runtime_error("No se pudo escribir el resultado en la salida estándar");
-  }
+  bool written = false;
+  platform::run_stop::Publish(
+      [&] { written = std::fwrite(line.data(), 1, line.size(), stdout) == line.size() && std::fflush(stdout) == 0; },
+      true);
+  if (!written) throw std::runtime_error("No se pudo escribir el resultado en la salida estándar");
 }
 
 // With PELPRINT_STATEMENT_TRACE naming a file, every statement the run sends
@@ -78,8 +81,10 @@ void TraceStatements(db::Connection& connection) {
 
 void ReportError(const std::string& description) noexcept {
   const std::string line = description + "\r\n";
-  std::fwrite(line.data(), 1, line.size(), stderr);
-  std::fflush(stderr);
+  platform::run_stop::Publish([&] {
+    std::fwrite(line.data(), 1, line.size(), stderr);
+    std::fflush(stderr);
+  });
 }
 
 void LogRunFailure(const std::string& message) noexcept {
@@ -104,6 +109,7 @@ std::string ParameterLine(const std::string& name, const std::string& value, boo
 
 void StartUp(const std::vector<std::string>& arguments) {
   RunFailureLog() = FailureLog{datamodule::RunLogFileName(arguments.at(0)), false};
+  platform::run_stop::SetLog(RunFailureLog().file);
   LogEnabled = platform::HasLogSwitch(arguments);
   Parameters = std::make_unique<platform::NameValueList>();
   ResultCode = 0;

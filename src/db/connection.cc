@@ -1,12 +1,14 @@
 #include "db/connection.h"
 
 #include <array>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "db/embedded_engine.h"
 #include "db/firebird_api.h"
 #include "platform/codepage.h"
+#include "platform/run_stop.h"
 
 namespace db {
 
@@ -26,7 +28,31 @@ std::string ConnectionString(const ConnectionParams& params) {
   return params.host + "/" + std::to_string(params.port) + ":" + params.database;
 }
 
+// Whole seconds from 0 to 86400 in the variable `name`, else `fallback`.
+int SecondsFromEnvironment(const char* name, int fallback) {
+  const char* text = std::getenv(name);
+  if (text == nullptr || *text == '\0') return fallback;
+  char* end = nullptr;
+  const long seconds = std::strtol(text, &end, 10);
+  if (*end != '\0' || seconds < 0 || seconds > 86400) return fallback;
+  return static_cast<int>(seconds);
+}
+
+// Asks the client to cancel what the attachment is doing; `kind` is
+// fb_cancel_raise (the statement fails) or fb_cancel_abort (the connection
+// is dropped). Safe from another thread; failures are of no interest.
+void CancelOperation(IAttachment* attachment, int kind) {
+  Firebird::CheckStatusWrapper status(Master()->getStatus());
+  attachment->cancelOperation(&status, kind);
+  status.dispose();
+}
+
 }  // namespace
+
+void ApplyWaitBoundsFromEnvironment(ConnectionParams& params) {
+  params.connect_timeout_seconds = SecondsFromEnvironment("PELPRINT_DB_CONNECT_TIMEOUT", params.connect_timeout_seconds);
+  params.statement_wait_seconds = SecondsFromEnvironment("PELPRINT_DB_STATEMENT_TIMEOUT", params.statement_wait_seconds);
+}
 
 Firebird::IMaster* Master() {
   static Firebird::IMaster* master = Firebird::fb_get_master_interface();
@@ -142,6 +168,9 @@ void Connection::Connect() {
     if (remote || !params_.password.empty()) {
       dpb->insertString(&status, isc_dpb_password, params_.password.c_str());
     }
+    if (remote && params_.connect_timeout_seconds > 0) {
+      dpb->insertInt(&status, isc_dpb_connect_timeout, params_.connect_timeout_seconds);
+    }
     const std::string target = ConnectionString(params_);
     Handle<Firebird::IProvider> provider(master->getDispatcher());
     impl_->attachment = Handle<IAttachment>(provider->attachDatabase(
@@ -149,12 +178,21 @@ void Connection::Connect() {
   } catch (const FbException& e) {
     RaiseError(e);
   }
+  IAttachment* attachment = impl_->attachment.get();
+  impl_->stop_canceller =
+      platform::run_stop::AddCanceller([attachment] { CancelOperation(attachment, fb_cancel_raise); });
+  impl_->wait_watch = std::make_unique<WaitWatch>(
+      [attachment](bool abort) { CancelOperation(attachment, abort ? fb_cancel_abort : fb_cancel_raise); });
 }
 
 void Connection::Disconnect() {
   if (!impl_->attachment) return;
   for (AttachmentUser* user : std::set<AttachmentUser*>(impl_->users)) user->AttachmentEnding();
   Impl::RollbackQuietly(impl_->transaction);
+  // Neither may touch the attachment once it is gone.
+  platform::run_stop::RemoveCanceller(impl_->stop_canceller);
+  impl_->stop_canceller = 0;
+  impl_->wait_watch.reset();
   impl_->attachment.EndQuietly(&Handle<IAttachment>::Detach);
 }
 

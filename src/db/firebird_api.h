@@ -5,6 +5,7 @@
 
 #include <firebird/Interface.h>
 
+#include <memory>
 #include <set>
 #include <string>
 #include <type_traits>
@@ -13,6 +14,7 @@
 
 #include "db/connection.h"
 #include "db/error.h"
+#include "db/wait_bound.h"
 
 namespace db {
 
@@ -149,6 +151,10 @@ std::vector<unsigned char> SnapshotParameters();
 
 struct Connection::Impl {
   Handle<Firebird::IAttachment> attachment;
+  // While attached: cancels the statement in progress when the run is
+  // stopped (its id with platform::run_stop), and bounds each wait.
+  int stop_canceller = 0;
+  std::unique_ptr<WaitWatch> wait_watch;
   Handle<Firebird::ITransaction> transaction;  // the explicit one, if any
   std::set<AttachmentUser*> users;
 

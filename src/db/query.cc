@@ -150,7 +150,23 @@ struct Query::Impl : AttachmentUser {
     FreeStatement();
   }
 
-  [[noreturn]] void Raise(const FbException& e) { RaiseError(e, owner->sql()); }
+  // A call that ran out of its wait was cancelled by the connection's
+  // watch: the client's "operation was cancelled" (or a lost connection)
+  // says less than the bound that was reached.
+  [[noreturn]] void Raise(const FbException& e) {
+    if (connection != nullptr && connection->impl().wait_watch && connection->impl().wait_watch->Expired()) {
+      throw Error("La base de datos no respondió en " + std::to_string(connection->params().statement_wait_seconds) +
+                      " s: se canceló la operación",
+                  owner->sql());
+    }
+    RaiseError(e, owner->sql());
+  }
+
+  // Bounds the wait of the calls made while it lives (see WaitWatch).
+  WaitScope BoundWait() {
+    Connection::Impl& impl = Conn().impl();
+    return WaitScope(impl.wait_watch.get(), Conn().params().statement_wait_seconds);
+  }
 
   void Prepare(ITransaction* tx) {
     if (statement) return;
@@ -193,6 +209,7 @@ struct Query::Impl : AttachmentUser {
     if (!cursor) return false;
     ThrowingStatus status;
     try {
+      const WaitScope wait = BoundWait();
       if (cursor->fetchNext(&status, out_buffer.data()) == IStatus::RESULT_OK) {
         Decode(transaction, target);
         return true;
@@ -482,6 +499,7 @@ void Query::Open() {
   q.TakeMasterValues();
   try {
     ITransaction* tx = q.Begin();
+    const WaitScope wait = q.BoundWait();
     q.Trace();
     q.Prepare(tx);
     if (!q.has_cursor && q.columns.empty()) {
@@ -553,6 +571,7 @@ int64_t Query::Execute() {
   int64_t affected = 0;
   try {
     ITransaction* tx = q.Begin();
+    const WaitScope wait = q.BoundWait();
     q.Trace();
     q.Prepare(tx);
     Impl::Input input;
