@@ -4,13 +4,16 @@
 // and no temporary file, and say why in the run log's last line.
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/socket.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -128,6 +131,7 @@ class RunStopTest : public ::testing::Test {
     db.Execute("INSERT INTO SISTEMAUSUARIOS (USUARIO, NOMBRE) VALUES ('ANA', 'Ana')");
     db.WriteMetadata(39, {{"Cabecera", kSlowStatement, ""}});
     db.AddTemplate(39, "LENTO", OneBandTemplate("Cabecera"));
+    db.AddTemplate(39, "F39", OneBandTemplate("Cabecera"));
     // Many rows, each keeping the script busy for a while.
     db.WriteMetadata(43, {{"Cabecera", "SELECT CAST(RDB$FIELD_NAME AS VARCHAR(40)) AS V FROM RDB$FIELDS "
                                     "WHERE :EMPRESA > 0 AND :PEDIDO > 0", ""}});
@@ -251,36 +255,160 @@ TEST_F(RunStopTest, ServerThatNeverAnswersEndsTheConnectionAttempt) {
   EXPECT_THAT(FilesIn(out()), IsEmpty());
 }
 
+// A copy of the suite database beside the test server's own, handed to the
+// server's user and opened as SYSDBA (its tables belong to SYSDBA); removed
+// again at the end.
+class ServerCopy {
+ public:
+  ServerCopy(const db::ConnectionParams& server, const std::string& source) {
+    folder_ = fs::path(server.database).parent_path() / ("detenida_" + std::to_string(::getpid()));
+    path_ = (folder_ / "suite.fdb").string();
+    fs::create_directories(folder_);
+    fs::copy_file(source, path_, fs::copy_options::overwrite_existing);
+    EXPECT_EQ(::system(("chown -R firebird:firebird '" + folder_.string() + "'").c_str()), 0);
+  }
+  ~ServerCopy() { fs::remove_all(folder_); }
+  const std::string& path() const { return path_; }
+  static std::map<std::string, std::string> Environment() {
+    const char* password = std::getenv("FB_TEST_SYSDBA_PW");
+    return {{"PELPRINT_SYSDBA_PASSWORD", password ? password : "masterkey"}};
+  }
+
+ private:
+  fs::path folder_;
+  std::string path_;
+};
+
 // Through the server, a stop cancels the statement the server runs for the
 // run and ends the client cleanly. Needs the test server.
 TEST_F(RunStopTest, StoppedRunThroughTheServer) {
   const std::optional<db::ConnectionParams> server = db::testing::ServerParams();
   if (!server) GTEST_SKIP() << "PELPRINT_FB_SERVER_DB is not set";
-  const char* sysdba_password = std::getenv("FB_TEST_SYSDBA_PW");
-  const fs::path folder = fs::path(server->database).parent_path() / ("detenida_" + std::to_string(::getpid()));
-  const std::string path = (folder / "suite.fdb").string();
-  fs::create_directories(folder);
-  fs::copy_file(database_->path(), path, fs::copy_options::overwrite_existing);
-  ASSERT_EQ(::system(("chown -R firebird:firebird '" + folder.string() + "'").c_str()), 0);
+  const ServerCopy copy(*server, database_->path());
   installation_->WriteIni("[GENERAL]\r\ndbhost=" + server->host + "\r\ndbport=" + std::to_string(server->port) +
-                          "\r\ndbname=" + path + "\r\ndbuser=SYSDBA\r\noutdir=" + out() + "\r\n");
-  BackgroundRun run(*installation_, Args("ctPedidosAlmacen", "LENTO"),
-                    {{"PELPRINT_SYSDBA_PASSWORD", sysdba_password ? sysdba_password : "masterkey"}});
+                          "\r\ndbname=" + copy.path() + "\r\ndbuser=SYSDBA\r\noutdir=" + out() + "\r\n");
+  BackgroundRun run(*installation_, Args("ctPedidosAlmacen", "LENTO"), ServerCopy::Environment());
   const bool started = BackgroundRun::WaitFor(
-      [&] { return ReadFile(installation_->log_path()).find("Iniciando impresi") != std::string::npos; },
+      [&] { return ReadFile(installation_->log_path()).find("Imprimiendo") != std::string::npos; },
       std::chrono::seconds(20));
   std::this_thread::sleep_for(std::chrono::milliseconds(500));
   const Clock::time_point signalled = Clock::now();
   ::kill(run.pid, SIGTERM);
   const RunResult r = run.Finish(*installation_);
   const double seconds = std::chrono::duration<double>(Clock::now() - signalled).count();
-  fs::remove_all(folder);
   ASSERT_TRUE(started) << r.err;
   EXPECT_EQ(r.exit_code, 143);
   EXPECT_LT(seconds, 5.0);
   EXPECT_EQ(r.out, "");
   EXPECT_EQ(r.err, "Ejecución detenida por la señal SIGTERM\r\n");
   EXPECT_EQ(installation_->LogLines().back(), "Ejecución detenida por la señal SIGTERM");
+  EXPECT_THAT(FilesIn(out()), IsEmpty());
+}
+
+// Passes connections through to a server until frozen; from then on it
+// holds every byte both ways, as a server process stopped with SIGSTOP does
+// (the system still completes new connections).
+class FreezableProxy {
+ public:
+  FreezableProxy(const std::string& host, int port) : upstream_port_(port), upstream_host_(host) {
+    listener_ = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    EXPECT_EQ(::bind(listener_, reinterpret_cast<sockaddr*>(&address), length), 0);
+    EXPECT_EQ(::listen(listener_, 8), 0);
+    ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length);
+    port_ = ntohs(address.sin_port);
+    thread_ = std::thread([this] { Run(); });
+  }
+  ~FreezableProxy() {
+    quit_ = true;
+    thread_.join();
+    for (int fd : open_) ::close(fd);
+    ::close(listener_);
+  }
+  int port() const { return port_; }
+  void Freeze() { frozen_ = true; }
+
+ private:
+  void Run() {
+    std::vector<std::pair<int, int>> pairs;  // client, server
+    while (!quit_) {
+      if (frozen_) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        continue;
+      }
+      std::vector<pollfd> fds{{listener_, POLLIN, 0}};
+      for (const auto& [client, server] : pairs) {
+        fds.push_back({client, POLLIN, 0});
+        fds.push_back({server, POLLIN, 0});
+      }
+      if (::poll(fds.data(), fds.size(), 20) <= 0) continue;
+      if (fds[0].revents & POLLIN) {
+        const int client = ::accept(listener_, nullptr, nullptr);
+        const int server = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(static_cast<uint16_t>(upstream_port_));
+        ::inet_pton(AF_INET, upstream_host_.c_str(), &address.sin_addr);
+        if (client >= 0 && ::connect(server, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) {
+          pairs.emplace_back(client, server);
+        }
+        open_.push_back(client);
+        open_.push_back(server);
+      }
+      for (size_t i = 0; i < pairs.size(); ++i) {
+        Forward(fds[1 + 2 * i], pairs[i].second);
+        Forward(fds[2 + 2 * i], pairs[i].first);
+      }
+    }
+  }
+  static void Forward(const pollfd& from, int to) {
+    if (!(from.revents & (POLLIN | POLLHUP))) return;
+    char buffer[65536];
+    const ssize_t n = ::read(from.fd, buffer, sizeof buffer);
+    if (n > 0) ::send(to, buffer, static_cast<size_t>(n), MSG_NOSIGNAL);
+    if (n == 0) ::shutdown(to, SHUT_WR);
+  }
+
+  int upstream_port_;
+  std::string upstream_host_;
+  int listener_ = -1;
+  int port_ = 0;
+  std::atomic<bool> frozen_{false};
+  std::atomic<bool> quit_{false};
+  std::vector<int> open_;
+  std::thread thread_;
+};
+
+// A server that freezes while the run works: the waiting statement is
+// cancelled after its bound and the run ends as for any database error,
+// naming the bound. Needs the test server.
+TEST_F(RunStopTest, FrozenServerEndsTheRunAfterTheStatementBound) {
+  const std::optional<db::ConnectionParams> server = db::testing::ServerParams();
+  if (!server) GTEST_SKIP() << "PELPRINT_FB_SERVER_DB is not set";
+  const ServerCopy copy(*server, database_->path());
+  FreezableProxy proxy(server->host, server->port);
+  installation_->WriteIni("[GENERAL]\r\ndbhost=127.0.0.1\r\ndbport=" + std::to_string(proxy.port()) +
+                          "\r\ndbname=" + copy.path() + "\r\ndbuser=SYSDBA\r\noutdir=" + out() + "\r\n");
+  std::map<std::string, std::string> env = ServerCopy::Environment();
+  env["PELPRINT_DB_STATEMENT_TIMEOUT"] = "1";
+  BackgroundRun run(*installation_, Args("ctPedidosAlmacen", "F39"), env);
+  const bool started = BackgroundRun::WaitFor(
+      [&] { return ReadFile(installation_->log_path()).find("Iniciando impresi") != std::string::npos; },
+      std::chrono::seconds(20));
+  proxy.Freeze();
+  const Clock::time_point frozen = Clock::now();
+  bool ended = BackgroundRun::WaitFor([&] { return ::waitpid(run.pid, nullptr, WNOHANG) != 0; },
+                                      std::chrono::seconds(15));
+  const double seconds = std::chrono::duration<double>(Clock::now() - frozen).count();
+  ASSERT_TRUE(started);
+  ASSERT_TRUE(ended) << "the run still waits " << seconds << " s after the server froze";
+  run.pid = -1;
+  const std::string message = "La base de datos no respondió en 1 s: se canceló la operación";
+  EXPECT_THAT(installation_->LogLines(), testing::Contains(testing::HasSubstr(message)));
+  EXPECT_NE(ReadFile(installation_->dir() + "/so"), "0\r\n");
   EXPECT_THAT(FilesIn(out()), IsEmpty());
 }
 

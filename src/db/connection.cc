@@ -179,6 +179,8 @@ void Connection::Connect() {
     RaiseError(e);
   }
   IAttachment* attachment = impl_->attachment.get();
+  attachment->addRef();
+  impl_->watched = attachment;
   impl_->stop_canceller =
       platform::run_stop::AddCanceller([attachment] { CancelOperation(attachment, fb_cancel_raise); });
   impl_->wait_watch = std::make_unique<WaitWatch>(
@@ -187,13 +189,18 @@ void Connection::Connect() {
 
 void Connection::Disconnect() {
   if (!impl_->attachment) return;
-  for (AttachmentUser* user : std::set<AttachmentUser*>(impl_->users)) user->AttachmentEnding();
-  Impl::RollbackQuietly(impl_->transaction);
-  // Neither may touch the attachment once it is gone.
+  {
+    // A server that stopped answering must not hold the detach either.
+    const WaitScope wait(impl_->wait_watch.get(), params_.statement_wait_seconds);
+    for (AttachmentUser* user : std::set<AttachmentUser*>(impl_->users)) user->AttachmentEnding();
+    Impl::RollbackQuietly(impl_->transaction);
+    impl_->attachment.EndQuietly(&Handle<IAttachment>::Detach);
+  }
   platform::run_stop::RemoveCanceller(impl_->stop_canceller);
   impl_->stop_canceller = 0;
   impl_->wait_watch.reset();
-  impl_->attachment.EndQuietly(&Handle<IAttachment>::Detach);
+  if (impl_->watched != nullptr) impl_->watched->release();
+  impl_->watched = nullptr;
 }
 
 bool Connection::Connected() const { return static_cast<bool>(impl_->attachment); }

@@ -152,9 +152,13 @@ std::vector<unsigned char> SnapshotParameters();
 struct Connection::Impl {
   Handle<Firebird::IAttachment> attachment;
   // While attached: cancels the statement in progress when the run is
-  // stopped (its id with platform::run_stop), and bounds each wait.
+  // stopped (its id with platform::run_stop), and bounds each wait. Both
+  // call the client from other threads, on `watched`: the attachment with a
+  // reference of its own, so that it stays a valid (if detached) object
+  // until both are gone.
   int stop_canceller = 0;
   std::unique_ptr<WaitWatch> wait_watch;
+  Firebird::IAttachment* watched = nullptr;
   Handle<Firebird::ITransaction> transaction;  // the explicit one, if any
   std::set<AttachmentUser*> users;
 
