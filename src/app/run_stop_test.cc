@@ -404,7 +404,8 @@ TEST_F(RunStopTest, FrozenServerEndsTheRunAfterTheStatementBound) {
                                       std::chrono::seconds(15));
   const double seconds = std::chrono::duration<double>(Clock::now() - frozen).count();
   ASSERT_TRUE(started);
-  ASSERT_TRUE(ended) << "the run still waits " << seconds << " s after the server froze";
+  ASSERT_TRUE(ended) << "the run still waits " << seconds << " s after the server froze; its log:\n"
+                     << ReadFile(installation_->log_path());
   run.pid = -1;
   const std::string message = "La base de datos no respondió en 1 s: se canceló la operación";
   EXPECT_THAT(installation_->LogLines(), testing::Contains(testing::HasSubstr(message)));

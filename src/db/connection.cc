@@ -111,11 +111,20 @@ Handle<ITransaction> Connection::Impl::StartTransaction(const ConnectionParams& 
 Handle<ITransaction> Connection::Impl::StartTransaction(const std::vector<unsigned char>& tpb) {
   ThrowingStatus status;
   try {
+    const WaitScope wait(wait_watch.get(), wait_seconds);
     return Handle<ITransaction>(
         attachment->startTransaction(&status, static_cast<unsigned>(tpb.size()), tpb.data()));
   } catch (const FbException& e) {
-    RaiseError(e);
+    RaiseAfterWait(e);
   }
+}
+
+void Connection::Impl::RaiseAfterWait(const FbException& e, const std::string& statement) {
+  if (wait_watch && wait_watch->Expired()) {
+    throw Error("La base de datos no respondió en " + std::to_string(wait_seconds) + " s: se canceló la operación",
+                statement);
+  }
+  RaiseError(e, statement);
 }
 
 void Connection::Impl::Commit(Handle<ITransaction>& transaction) {
@@ -181,6 +190,7 @@ void Connection::Connect() {
   IAttachment* attachment = impl_->attachment.get();
   attachment->addRef();
   impl_->watched = attachment;
+  impl_->wait_seconds = params_.statement_wait_seconds;
   impl_->stop_canceller =
       platform::run_stop::AddCanceller([attachment] { CancelOperation(attachment, fb_cancel_raise); });
   impl_->wait_watch = std::make_unique<WaitWatch>(
@@ -191,12 +201,13 @@ void Connection::Disconnect() {
   if (!impl_->attachment) return;
   {
     // A server that stopped answering must not hold the detach either.
-    const WaitScope wait(impl_->wait_watch.get(), params_.statement_wait_seconds);
+    const WaitScope wait(impl_->wait_watch.get(), impl_->wait_seconds);
     for (AttachmentUser* user : std::set<AttachmentUser*>(impl_->users)) user->AttachmentEnding();
     Impl::RollbackQuietly(impl_->transaction);
     impl_->attachment.EndQuietly(&Handle<IAttachment>::Detach);
   }
   platform::run_stop::RemoveCanceller(impl_->stop_canceller);
+  impl_->wait_seconds = params_.statement_wait_seconds;
   impl_->stop_canceller = 0;
   impl_->wait_watch.reset();
   if (impl_->watched != nullptr) impl_->watched->release();

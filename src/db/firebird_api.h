@@ -159,6 +159,11 @@ struct Connection::Impl {
   int stop_canceller = 0;
   std::unique_ptr<WaitWatch> wait_watch;
   Firebird::IAttachment* watched = nullptr;
+  int wait_seconds = 0;  // the bound of wait_watch
+
+  // RaiseError, unless the call ran out of its wait: the client's "operation
+  // was cancelled" or lost connection then says less than the bound reached.
+  [[noreturn]] void RaiseAfterWait(const Firebird::FbException& e, const std::string& statement = {});
   Handle<Firebird::ITransaction> transaction;  // the explicit one, if any
   std::set<AttachmentUser*> users;
 

@@ -154,18 +154,16 @@ struct Query::Impl : AttachmentUser {
   // watch: the client's "operation was cancelled" (or a lost connection)
   // says less than the bound that was reached.
   [[noreturn]] void Raise(const FbException& e) {
-    if (connection != nullptr && connection->impl().wait_watch && connection->impl().wait_watch->Expired()) {
-      throw Error("La base de datos no respondió en " + std::to_string(connection->params().statement_wait_seconds) +
-                      " s: se canceló la operación",
-                  owner->sql());
-    }
+    if (connection != nullptr) connection->impl().RaiseAfterWait(e, owner->sql());
     RaiseError(e, owner->sql());
   }
 
-  // Bounds the wait of the calls made while it lives (see WaitWatch).
+  // Bounds the wait of the calls made while it lives (see WaitWatch);
+  // connects first, so that the transaction's start is bounded too.
   WaitScope BoundWait() {
-    Connection::Impl& impl = Conn().impl();
-    return WaitScope(impl.wait_watch.get(), Conn().params().statement_wait_seconds);
+    Connection& c = Conn();
+    c.Connect();
+    return WaitScope(c.impl().wait_watch.get(), c.impl().wait_seconds);
   }
 
   void Prepare(ITransaction* tx) {
@@ -207,9 +205,10 @@ struct Query::Impl : AttachmentUser {
   // then.
   bool FetchFromCursor(std::vector<Value>& target) {
     if (!cursor) return false;
+    // The fetch and, at the end, the commit of the statement's transaction.
+    const WaitScope wait = BoundWait();
     ThrowingStatus status;
     try {
-      const WaitScope wait = BoundWait();
       if (cursor->fetchNext(&status, out_buffer.data()) == IStatus::RESULT_OK) {
         Decode(transaction, target);
         return true;
@@ -498,8 +497,8 @@ void Query::Open() {
   q.Close();
   q.TakeMasterValues();
   try {
-    ITransaction* tx = q.Begin();
     const WaitScope wait = q.BoundWait();
+    ITransaction* tx = q.Begin();
     q.Trace();
     q.Prepare(tx);
     if (!q.has_cursor && q.columns.empty()) {
@@ -570,8 +569,8 @@ int64_t Query::Execute() {
   q.TakeMasterValues();
   int64_t affected = 0;
   try {
-    ITransaction* tx = q.Begin();
     const WaitScope wait = q.BoundWait();
+    ITransaction* tx = q.Begin();
     q.Trace();
     q.Prepare(tx);
     Impl::Input input;
