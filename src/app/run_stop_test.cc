@@ -247,11 +247,16 @@ TEST_F(RunStopTest, ServerThatNeverAnswersEndsTheConnectionAttempt) {
   const Clock::time_point started = Clock::now();
   const RunResult r = installation_->Run(Args("ctPedidosAlmacen", "LENTO"), {{"PELPRINT_DB_CONNECT_TIMEOUT", "1"}});
   const double seconds = std::chrono::duration<double>(Clock::now() - started).count();
+  // It waited for the bound, not less: the server was there, and silent.
+  EXPECT_GE(seconds, 1.0) << ReadFile(installation_->log_path());
   EXPECT_LT(seconds, 10.0);
-  EXPECT_NE(r.exit_code, 0);
+  const std::string message =
+      "La base de datos no respondió en 1 s al conectar: connection rejected by remote interface";
+  EXPECT_EQ(r.exit_code, 1);
   EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err, message + "\r\n");
   const std::vector<std::string> lines = installation_->LogLines();
-  EXPECT_THAT(lines, testing::Contains(testing::StartsWith("Error durante la conexión: ")));
+  EXPECT_THAT(lines, testing::Contains("Error durante la conexión: " + message));
   EXPECT_THAT(FilesIn(out()), IsEmpty());
 }
 

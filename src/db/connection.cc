@@ -1,6 +1,7 @@
 #include "db/connection.h"
 
 #include <array>
+#include <chrono>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -162,6 +163,7 @@ void Connection::Connect() {
   if (params_.host.empty()) PrepareSharedEmbeddedEngine();
   Firebird::IMaster* master = Master();
   ThrowingStatus status;
+  std::chrono::steady_clock::time_point started = std::chrono::steady_clock::now();
   try {
     Handle<IXpbBuilder> dpb(
         master->getUtilInterface()->getXpbBuilder(&status, IXpbBuilder::DPB, nullptr, 0));
@@ -182,9 +184,17 @@ void Connection::Connect() {
     }
     const std::string target = ConnectionString(params_);
     Handle<Firebird::IProvider> provider(master->getDispatcher());
+    started = std::chrono::steady_clock::now();
     impl_->attachment = Handle<IAttachment>(provider->attachDatabase(
         &status, target.c_str(), dpb->getBufferLength(&status), dpb->getBuffer(&status)));
   } catch (const FbException& e) {
+    // A server that took the connection and never answered: the client's
+    // own words ("connection rejected by remote interface") do not say so.
+    if (!params_.host.empty() && params_.connect_timeout_seconds > 0 &&
+        std::chrono::steady_clock::now() - started >= std::chrono::seconds(params_.connect_timeout_seconds)) {
+      throw Error("La base de datos no respondió en " + std::to_string(params_.connect_timeout_seconds) +
+                  " s al conectar: " + FormatStatus(e.getStatus()));
+    }
     RaiseError(e);
   }
   IAttachment* attachment = impl_->attachment.get();

@@ -21,7 +21,8 @@ struct ConnectionParams {
   bool auto_commit = true;
   int lock_timeout_seconds = 10;  // a write that meets a lock waits at most this long
   // A server that does not answer: attaching gives up after
-  // connect_timeout_seconds; a statement (its preparation and opening, or
+  // connect_timeout_seconds ("La base de datos no respondió en N s al
+  // conectar: " and the client's message); a statement (its preparation and opening, or
   // one fetch) that waits longer than statement_wait_seconds is cancelled
   // and fails with "La base de datos no respondió en N s: se canceló la
   // operación". 0: no bound.
