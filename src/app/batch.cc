@@ -7,6 +7,7 @@
 
 #include "app/pel_helpers.h"
 #include "platform/codepage.h"
+#include "platform/run_stop.h"
 #include "platform/text_case.h"
 
 namespace app {
@@ -15,9 +16,13 @@ namespace {
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
 // The result line of a document whose run ended in an error.
+// Through the stop's lock, as every result line: none follows a stop.
 void WriteFailureResultLine() {
-  std::fwrite("1\r\n", 1, 3, stdout);
-  std::fflush(stdout);
+  platform::run_stop::Publish([] {
+    std::fwrite("1\r\n", 1, 3, stdout);
+    std::fflush(stdout);
+    platform::run_stop::KeepFiles();
+  });
 }
 
 // One document of the batch: its arguments are `common` followed by the
@@ -158,6 +163,8 @@ int RunBatch(const std::vector<std::string>& arguments) {
     if (IsBatchLineSkipped(line)) continue;
     every_document_ran = RunDocument(common, line) && every_document_ran;
   }
+  // Every document is out: from here a stop only ends the process.
+  platform::run_stop::Publish([] {}, true);
   PelHelpers::LogEnabled = log_switch;
   PelHelpers::ShutDown();
   return every_document_ran ? 0 : 1;

@@ -12,12 +12,16 @@
 #include "platform/command_line.h"
 #include "platform/executable.h"
 #include "platform/process_start.h"
+#include "platform/run_stop.h"
 
 int main(int argc, char** argv) {
   // Before anything opens a file: a closed standard descriptor would be
   // taken by that file (the database engine's lock file) and receive the
   // result line.
   platform::OpenClosedStandardDescriptors();
+  // Before any thread starts: SIGTERM, SIGINT and PELPRINT_DEADLINE stop the
+  // run (exit code 143, 130 or 124, no result line, no document).
+  platform::run_stop::Start();
   platform::UseUtf8CharacterTypes();
   // The last-chance handler: an error that escapes start-up or the main run
   // is described on standard error, no result line is written and the exit

@@ -7,6 +7,7 @@
 
 #include "platform/command_line.h"
 #include "platform/line_file.h"
+#include "platform/run_stop.h"
 #include "platform/text_case.h"
 #include "settings/environment.h"
 
@@ -47,11 +48,21 @@ FailureLog& RunFailureLog() {
   return log;
 }
 
+// Set by the first document of a batch (StartDocument): a document's
+// result line then ends that document only; its files stay when a later
+// document is stopped.
+bool BatchDocuments = false;
+
 void WriteResultLine() {
   const std::string line = std::to_string(ResultCode) + "\r\n";
-  if (std::fwrite(line.data(), 1, line.size(), stdout) != line.size() || std::fflush(stdout) != 0) {
-    throw std::runtime_error("No se pudo escribir el resultado en la salida estándar");
-  }
+  bool written = false;
+  platform::run_stop::Publish(
+      [&] {
+        written = std::fwrite(line.data(), 1, line.size(), stdout) == line.size() && std::fflush(stdout) == 0;
+        if (BatchDocuments) platform::run_stop::KeepFiles();
+      },
+      !BatchDocuments);
+  if (!written) throw std::runtime_error("No se pudo escribir el resultado en la salida estándar");
 }
 
 // With PELPRINT_STATEMENT_TRACE naming a file, every statement the run sends
@@ -78,8 +89,10 @@ void TraceStatements(db::Connection& connection) {
 
 void ReportError(const std::string& description) noexcept {
   const std::string line = description + "\r\n";
-  std::fwrite(line.data(), 1, line.size(), stderr);
-  std::fflush(stderr);
+  platform::run_stop::Publish([&] {
+    std::fwrite(line.data(), 1, line.size(), stderr);
+    std::fflush(stderr);
+  });
 }
 
 void LogRunFailure(const std::string& message) noexcept {
@@ -125,6 +138,7 @@ void ReadRunParameters(const std::vector<std::string>& arguments) {
 
 void StartUp(const std::vector<std::string>& arguments) {
   RunFailureLog() = FailureLog{datamodule::RunLogFileName(arguments.at(0)), false};
+  platform::run_stop::SetLog(RunFailureLog().file);
   ReadRunParameters(arguments);
 
   DocumentFormats = platform::RegionalFormatsFor("es_ES");
@@ -158,6 +172,7 @@ void StartUp(const std::vector<std::string>& arguments) {
 }
 
 void StartDocument(const std::vector<std::string>& arguments) {
+  BatchDocuments = true;
   ReadRunParameters(arguments);
   FormOverride.clear();
   PrinterOverride.clear();

@@ -10,6 +10,7 @@
 #include "platform/ini_file.h"
 #include "platform/integer_text.h"
 #include "platform/line_file.h"
+#include "platform/run_stop.h"
 
 namespace datamodule {
 namespace {
@@ -151,6 +152,7 @@ void TDM1::ConfigureConnection() {
     ConfigureFromParameters();
   }
   guard.configured = true;
+  db::ApplyWaitBoundsFromEnvironment(ZConnection.params());
 
   configured_out_dir_ = OutDir;
   Log("Comprobando directorio de Salida:" + OutDir);
@@ -191,7 +193,8 @@ std::string RunLogFileName(const std::string& executable_path) {
 }
 
 void AppendRunLogLine(const std::string& log_file, const std::string& s) {
-  platform::AppendToFile(log_file, platform::Utf8ToCp1252(s) + "\r\n");
+  // A stopped run's last line is the stop's: nothing follows it.
+  platform::run_stop::Publish([&] { platform::AppendToFile(log_file, platform::Utf8ToCp1252(s) + "\r\n"); });
 }
 
 void TDM1::Log(const std::string& s) {
@@ -199,7 +202,12 @@ void TDM1::Log(const std::string& s) {
   AppendRunLogLine(logfile_name, s);
 }
 
-void TDM1::InitLog() { platform::CreateOrTruncateFile(logfile_name); }
+void TDM1::InitLog() {
+  platform::run_stop::Publish([&] {
+    platform::CreateOrTruncateFile(logfile_name);
+    platform::run_stop::LogEmptied();
+  });
+}
 
 report::PrintSetup TDM1::PrintSetup() const {
   report::PrintSetup setup;

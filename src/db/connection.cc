@@ -1,12 +1,15 @@
 #include "db/connection.h"
 
 #include <array>
+#include <chrono>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "db/embedded_engine.h"
 #include "db/firebird_api.h"
 #include "platform/codepage.h"
+#include "platform/run_stop.h"
 
 namespace db {
 
@@ -26,7 +29,31 @@ std::string ConnectionString(const ConnectionParams& params) {
   return params.host + "/" + std::to_string(params.port) + ":" + params.database;
 }
 
+// Whole seconds from 0 to 86400 in the variable `name`, else `fallback`.
+int SecondsFromEnvironment(const char* name, int fallback) {
+  const char* text = std::getenv(name);
+  if (text == nullptr || *text == '\0') return fallback;
+  char* end = nullptr;
+  const long seconds = std::strtol(text, &end, 10);
+  if (*end != '\0' || seconds < 0 || seconds > 86400) return fallback;
+  return static_cast<int>(seconds);
+}
+
+// Asks the client to cancel what the attachment is doing; `kind` is
+// fb_cancel_raise (the statement fails) or fb_cancel_abort (the connection
+// is dropped). Safe from another thread; failures are of no interest.
+void CancelOperation(IAttachment* attachment, int kind) {
+  Firebird::CheckStatusWrapper status(Master()->getStatus());
+  attachment->cancelOperation(&status, kind);
+  status.dispose();
+}
+
 }  // namespace
+
+void ApplyWaitBoundsFromEnvironment(ConnectionParams& params) {
+  params.connect_timeout_seconds = SecondsFromEnvironment("PELPRINT_DB_CONNECT_TIMEOUT", params.connect_timeout_seconds);
+  params.statement_wait_seconds = SecondsFromEnvironment("PELPRINT_DB_STATEMENT_TIMEOUT", params.statement_wait_seconds);
+}
 
 Firebird::IMaster* Master() {
   static Firebird::IMaster* master = Firebird::fb_get_master_interface();
@@ -85,11 +112,20 @@ Handle<ITransaction> Connection::Impl::StartTransaction(const ConnectionParams& 
 Handle<ITransaction> Connection::Impl::StartTransaction(const std::vector<unsigned char>& tpb) {
   ThrowingStatus status;
   try {
+    const WaitScope wait(wait_watch.get(), wait_seconds);
     return Handle<ITransaction>(
         attachment->startTransaction(&status, static_cast<unsigned>(tpb.size()), tpb.data()));
   } catch (const FbException& e) {
-    RaiseError(e);
+    RaiseAfterWait(e);
   }
+}
+
+void Connection::Impl::RaiseAfterWait(const FbException& e, const std::string& statement) {
+  if (wait_watch && wait_watch->Expired()) {
+    throw Error("La base de datos no respondió en " + std::to_string(wait_seconds) + " s: se canceló la operación",
+                statement);
+  }
+  RaiseError(e, statement);
 }
 
 void Connection::Impl::Commit(Handle<ITransaction>& transaction) {
@@ -127,6 +163,7 @@ void Connection::Connect() {
   if (params_.host.empty()) PrepareSharedEmbeddedEngine();
   Firebird::IMaster* master = Master();
   ThrowingStatus status;
+  std::chrono::steady_clock::time_point started = std::chrono::steady_clock::now();
   try {
     Handle<IXpbBuilder> dpb(
         master->getUtilInterface()->getXpbBuilder(&status, IXpbBuilder::DPB, nullptr, 0));
@@ -142,33 +179,70 @@ void Connection::Connect() {
     if (remote || !params_.password.empty()) {
       dpb->insertString(&status, isc_dpb_password, params_.password.c_str());
     }
+    if (remote && params_.connect_timeout_seconds > 0) {
+      dpb->insertInt(&status, isc_dpb_connect_timeout, params_.connect_timeout_seconds);
+    }
     const std::string target = ConnectionString(params_);
     Handle<Firebird::IProvider> provider(master->getDispatcher());
+    started = std::chrono::steady_clock::now();
     impl_->attachment = Handle<IAttachment>(provider->attachDatabase(
         &status, target.c_str(), dpb->getBufferLength(&status), dpb->getBuffer(&status)));
   } catch (const FbException& e) {
+    // A server that took the connection and never answered: the client's
+    // own words ("connection rejected by remote interface") do not say so.
+    if (!params_.host.empty() && params_.connect_timeout_seconds > 0 &&
+        std::chrono::steady_clock::now() - started >= std::chrono::seconds(params_.connect_timeout_seconds)) {
+      throw Error("La base de datos no respondió en " + std::to_string(params_.connect_timeout_seconds) +
+                  " s al conectar: " + FormatStatus(e.getStatus()));
+    }
     RaiseError(e);
   }
+  IAttachment* attachment = impl_->attachment.get();
+  attachment->addRef();
+  impl_->watched = attachment;
+  impl_->wait_seconds = params_.statement_wait_seconds;
+  impl_->stop_canceller =
+      platform::run_stop::AddCanceller([attachment] { CancelOperation(attachment, fb_cancel_raise); });
+  impl_->wait_watch = std::make_unique<WaitWatch>(
+      [attachment](bool abort) { CancelOperation(attachment, abort ? fb_cancel_abort : fb_cancel_raise); });
 }
 
 void Connection::ShareAttachment(const Connection& master) {
   Disconnect();
   if (!master.impl_->attachment) return;
-  master.impl_->attachment->addRef();
-  impl_->attachment = Handle<IAttachment>(master.impl_->attachment.get());
+  IAttachment* attachment = master.impl_->attachment.get();
+  attachment->addRef();
+  impl_->attachment = Handle<IAttachment>(attachment);
   impl_->shared = true;
+  // The master's canceller already stops the attachment's work when the run
+  // is stopped; this connection's waits are bounded as the master's are.
+  attachment->addRef();
+  impl_->watched = attachment;
+  impl_->wait_seconds = master.impl_->wait_seconds;
+  impl_->wait_watch = std::make_unique<WaitWatch>(
+      [attachment](bool abort) { CancelOperation(attachment, abort ? fb_cancel_abort : fb_cancel_raise); });
 }
 
 void Connection::Disconnect() {
   if (!impl_->attachment) return;
-  for (AttachmentUser* user : std::set<AttachmentUser*>(impl_->users)) user->AttachmentEnding();
-  Impl::RollbackQuietly(impl_->transaction);
-  if (impl_->shared) {
-    impl_->attachment.reset();
-    impl_->shared = false;
-  } else {
-    impl_->attachment.EndQuietly(&Handle<IAttachment>::Detach);
+  {
+    // A server that stopped answering must not hold the detach either.
+    const WaitScope wait(impl_->wait_watch.get(), impl_->wait_seconds);
+    for (AttachmentUser* user : std::set<AttachmentUser*>(impl_->users)) user->AttachmentEnding();
+    Impl::RollbackQuietly(impl_->transaction);
+    if (impl_->shared) {
+      impl_->attachment.reset();
+      impl_->shared = false;
+    } else {
+      impl_->attachment.EndQuietly(&Handle<IAttachment>::Detach);
+    }
   }
+  platform::run_stop::RemoveCanceller(impl_->stop_canceller);
+  impl_->wait_seconds = params_.statement_wait_seconds;
+  impl_->stop_canceller = 0;
+  impl_->wait_watch.reset();
+  if (impl_->watched != nullptr) impl_->watched->release();
+  impl_->watched = nullptr;
 }
 
 bool Connection::Connected() const { return static_cast<bool>(impl_->attachment); }

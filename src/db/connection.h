@@ -20,7 +20,20 @@ struct ConnectionParams {
   std::string charset = "WIN1252";
   bool auto_commit = true;
   int lock_timeout_seconds = 10;  // a write that meets a lock waits at most this long
+  // A server that does not answer: attaching gives up after
+  // connect_timeout_seconds ("La base de datos no respondió en N s al
+  // conectar: " and the client's message); a statement (its preparation and opening, or
+  // one fetch) that waits longer than statement_wait_seconds is cancelled
+  // and fails with "La base de datos no respondió en N s: se canceló la
+  // operación". 0: no bound.
+  int connect_timeout_seconds = 60;
+  int statement_wait_seconds = 600;
 };
+
+// Sets the two bounds above from PELPRINT_DB_CONNECT_TIMEOUT and
+// PELPRINT_DB_STATEMENT_TIMEOUT (whole seconds, 0 to 86400); an absent
+// variable or another value leaves the bound as it is.
+void ApplyWaitBoundsFromEnvironment(ConnectionParams& params);
 
 // Observes every statement sent to the server (prepare + execute counts as
 // one statement; a statement the server refuses at preparation counts too).

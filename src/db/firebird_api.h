@@ -5,6 +5,7 @@
 
 #include <firebird/Interface.h>
 
+#include <memory>
 #include <set>
 #include <string>
 #include <type_traits>
@@ -13,6 +14,7 @@
 
 #include "db/connection.h"
 #include "db/error.h"
+#include "db/wait_bound.h"
 
 namespace db {
 
@@ -150,6 +152,19 @@ std::vector<unsigned char> SnapshotParameters();
 struct Connection::Impl {
   Handle<Firebird::IAttachment> attachment;
   bool shared = false;  // the attachment is another connection's (ShareAttachment)
+  // While attached: cancels the statement in progress when the run is
+  // stopped (its id with platform::run_stop), and bounds each wait. Both
+  // call the client from other threads, on `watched`: the attachment with a
+  // reference of its own, so that it stays a valid (if detached) object
+  // until both are gone.
+  int stop_canceller = 0;
+  std::unique_ptr<WaitWatch> wait_watch;
+  Firebird::IAttachment* watched = nullptr;
+  int wait_seconds = 0;  // the bound of wait_watch
+
+  // RaiseError, unless the call ran out of its wait: the client's "operation
+  // was cancelled" or lost connection then says less than the bound reached.
+  [[noreturn]] void RaiseAfterWait(const Firebird::FbException& e, const std::string& statement = {});
   Handle<Firebird::ITransaction> transaction;  // the explicit one, if any
   std::set<AttachmentUser*> users;
 

@@ -150,7 +150,21 @@ struct Query::Impl : AttachmentUser {
     FreeStatement();
   }
 
-  [[noreturn]] void Raise(const FbException& e) { RaiseError(e, owner->sql()); }
+  // A call that ran out of its wait was cancelled by the connection's
+  // watch: the client's "operation was cancelled" (or a lost connection)
+  // says less than the bound that was reached.
+  [[noreturn]] void Raise(const FbException& e) {
+    if (connection != nullptr) connection->impl().RaiseAfterWait(e, owner->sql());
+    RaiseError(e, owner->sql());
+  }
+
+  // Bounds the wait of the calls made while it lives (see WaitWatch);
+  // connects first, so that the transaction's start is bounded too.
+  WaitScope BoundWait() {
+    Connection& c = Conn();
+    c.Connect();
+    return WaitScope(c.impl().wait_watch.get(), c.impl().wait_seconds);
+  }
 
   void Prepare(ITransaction* tx) {
     if (statement) return;
@@ -191,6 +205,8 @@ struct Query::Impl : AttachmentUser {
   // then.
   bool FetchFromCursor(std::vector<Value>& target) {
     if (!cursor) return false;
+    // The fetch and, at the end, the commit of the statement's transaction.
+    const WaitScope wait = BoundWait();
     ThrowingStatus status;
     try {
       if (cursor->fetchNext(&status, out_buffer.data()) == IStatus::RESULT_OK) {
@@ -481,6 +497,7 @@ void Query::Open() {
   q.Close();
   q.TakeMasterValues();
   try {
+    const WaitScope wait = q.BoundWait();
     ITransaction* tx = q.Begin();
     q.Trace();
     q.Prepare(tx);
@@ -552,6 +569,7 @@ int64_t Query::Execute() {
   q.TakeMasterValues();
   int64_t affected = 0;
   try {
+    const WaitScope wait = q.BoundWait();
     ITransaction* tx = q.Begin();
     q.Trace();
     q.Prepare(tx);

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/run_stop.h"
 #include "report/export/exporter.h"
 
 namespace report {
@@ -30,7 +31,13 @@ ExportFile::ExportFile(std::string path) : path_(std::move(path)) {
   folder_ = slash == std::string::npos ? "." : slash == 0 ? "/" : path_.substr(0, slash);
   // The final name's length does not matter: the temporary one is short.
   temporary_ = folder_ + "/.pelprint-XXXXXX";
-  const int fd = mkostemp(temporary_.data(), O_CLOEXEC);
+  // A run that is stopped removes the temporary file; it exists only once
+  // the stop knows of it.
+  int fd = -1;
+  platform::run_stop::Publish([&] {
+    fd = mkostemp(temporary_.data(), O_CLOEXEC);
+    if (fd >= 0) platform::run_stop::TrackFile(temporary_);
+  });
   if (fd < 0) Fail(errno);
   // mkstemp creates the file for its owner only; the export gets the usual
   // permissions of a new file.
@@ -42,13 +49,17 @@ ExportFile::ExportFile(std::string path) : path_(std::move(path)) {
     const int error_number = errno;
     close(fd);
     unlink(temporary_.c_str());
+    platform::run_stop::UntrackFile(temporary_);
     Fail(error_number);
   }
 }
 
 ExportFile::~ExportFile() {
   if (stream_ != nullptr) fclose(stream_);
-  if (!committed_) unlink(temporary_.c_str());
+  if (!committed_) {
+    unlink(temporary_.c_str());
+    platform::run_stop::UntrackFile(temporary_);
+  }
 }
 
 void ExportFile::Write(const void* data, size_t size) {
@@ -69,7 +80,18 @@ void ExportFile::Close() {
 
 void ExportFile::Commit() {
   Close();
-  if (rename(temporary_.c_str(), path_.c_str()) != 0) Fail(errno);
+  // The finished file stays known to a stop, which leaves no document of a
+  // run that wrote no result.
+  int rename_error = 0;
+  platform::run_stop::Publish([&] {
+    if (rename(temporary_.c_str(), path_.c_str()) != 0) {
+      rename_error = errno;
+      return;
+    }
+    platform::run_stop::UntrackFile(temporary_);
+    platform::run_stop::TrackFile(path_);
+  });
+  if (rename_error != 0) Fail(rename_error);
   if (const int error_number = SyncFolder(folder_); error_number != 0) {
     unlink(path_.c_str());
     Fail(error_number);

@@ -127,6 +127,7 @@ struct Plan {
   std::shared_ptr<const ReportModel> original;
   std::shared_ptr<ReportModel> working;
   std::shared_ptr<const Script> script;
+  DocumentSteps script_steps;  // every pass's script runs count here
   std::function<void(const std::string&)> log;
   DataSetList datasets;
   std::shared_ptr<TextMeasurer> measurer;
@@ -149,7 +150,7 @@ struct Plan {
     Engine engine(*model, datasets, *measurer, compiled, trees, previous, now, regional, sink);
     std::optional<ScriptRun> run;
     if (working) {
-      run.emplace(script, *working, engine);
+      run.emplace(script, *working, engine, kMaxEventSteps, &script_steps);
       engine.SetScript(&*run, final_pass, &log);
     }
     engine.Run();
@@ -236,6 +237,7 @@ PreparedLayout::PreparedLayout(std::shared_ptr<const ReportModel> model, const D
     plan.working = std::make_shared<ReportModel>(*plan.original);
     plan.model = plan.working;
     plan.script = options.script;
+    plan.script_steps.budget = options.script_document_steps;
     plan.log = options.log;
   }
   plan.datasets = datasets;

@@ -46,6 +46,8 @@ struct LayoutOptions {
   std::shared_ptr<const Script> script;
   // Where the script's ShowMessage texts go (the run log); none: dropped.
   std::function<void(const std::string&)> log;
+  // The steps the script may run over every pass of the document.
+  int64_t script_document_steps = kMaxDocumentSteps;
 };
 
 namespace layout {

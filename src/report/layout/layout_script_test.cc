@@ -69,9 +69,10 @@ class LayoutScriptTest : public ::testing::Test {
     datasets_.Add(&rows_, "DS");
   }
 
-  Document Lay(const std::string& xml) {
+  Document Lay(const std::string& xml, int64_t document_steps = kMaxDocumentSteps) {
     model_ = ReadTemplate(xml);
     LayoutOptions options;
+    options.script_document_steps = document_steps;
     options.now = DateTime{46000.5};
     options.script = Script::Compile(model_);
     options.log = [this](const std::string& message) { log_.push_back(message); };
@@ -88,9 +89,9 @@ class LayoutScriptTest : public ::testing::Test {
     }
     return out;
   }
-  std::vector<std::string> Texts(const std::string& xml) {
+  std::vector<std::string> Texts(const std::string& xml, int64_t document_steps = kMaxDocumentSteps) {
     std::vector<std::string> out;
-    for (const Placed& placed : TextsOf(Lay(xml))) out.push_back(placed.text);
+    for (const Placed& placed : TextsOf(Lay(xml, document_steps))) out.push_back(placed.text);
     return out;
   }
 
@@ -210,6 +211,38 @@ TEST_F(LayoutScriptTest, ScriptsThatDoNotEndFailWithAClearMessage) {
     SCOPED_TRACE(c.what);
     EXPECT_THAT([&] { Lay(Template(c.script, "end", "OnBeforePrint=\"MasterData1OnBeforePrint\"")); },
                 ::testing::ThrowsMessage<ScriptError>(::testing::StrEq(c.message)));
+  }
+}
+
+// Each row's event keeps within its own budget; the document's budget counts
+// every event of every pass, so many rows that each run long stop too.
+TEST_F(LayoutScriptTest, DocumentBudgetCountsEveryEventOfEveryPass) {
+  const std::string script =
+      "procedure MasterData1OnBeforePrint(Sender: TfrxComponent);\nvar i, s: Integer;\n"
+      "begin\n  for i := 1 to 100 do\n    s := s + i;\nend;\nbegin end.";
+  const std::string events = "OnBeforePrint=\"MasterData1OnBeforePrint\"";
+  struct Case {
+    const char* what;
+    int64_t budget;
+    const char* message;  // null: the document prints
+  };
+  // A row's event runs about 200 steps, a pass over the three rows about
+  // 600; the layout makes two passes (counting, then the final one).
+  const Case cases[] = {
+      {"both passes within the budget", 1500, nullptr},
+      {"the second pass spends past it", 1000,
+       "Error en el script, línea 5: el script no termina: más de 1000 pasos en el documento"},
+      {"the first pass spends past it", 500,
+       "Error en el script, línea 5: el script no termina: más de 500 pasos en el documento"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.message == nullptr) {
+      EXPECT_THAT(Texts(Template(script, "end", events), c.budget), ::testing::Contains("end"));
+    } else {
+      EXPECT_THAT([&] { Lay(Template(script, "end", events), c.budget); },
+                  ::testing::ThrowsMessage<ScriptError>(::testing::StrEq(c.message)));
+    }
   }
 }
 

@@ -87,20 +87,41 @@ class Script {
   std::unique_ptr<script::Program> program_;
 };
 
+// The statements and loop turns one event's handler may run.
+constexpr int64_t kMaxEventSteps = 5000000;
+
+// The statements and loop turns a script may run over one whole document:
+// every event of every layout pass together (about 40 s of script on a
+// current machine). A row's event stays within its own budget, but a
+// million rows each running millions of steps would take days; past this
+// budget the run stops with 'el script no termina: más de 500000000 pasos
+// en el documento'. Real scripts run a few dozen steps per row.
+constexpr int64_t kMaxDocumentSteps = 500000000;
+
+// What the script has spent of its document's budget; the layout passes of
+// one document share one.
+struct DocumentSteps {
+  int64_t spent = 0;
+  int64_t budget = kMaxDocumentSteps;
+};
+
 // One run of a script over one layout pass: its global variables, and the
 // model whose objects it changes (the layout reads the same model, so a
 // change shows in what prints next). `model` must have the structure of the
 // model the script was compiled against; it and `host` outlive the run.
 //
 // Every call may throw ScriptError (and what the host throws). Each event
-// has a budget of steps and calls may nest only so deep, so that an endless
-// loop or recursion ends in a ScriptError instead of a hung run.
+// and the whole document have budgets of steps and calls may nest only so
+// deep, so that an endless loop or recursion ends in a ScriptError instead
+// of a hung run.
 class ScriptRun {
  public:
   // `step_budget`: the statements and loop turns one event may run (the
   // default is generous for real scripts; the fuzzer uses a small one).
+  // `document`: the document's budget, which the caller keeps alive for
+  // the run; none: this run alone has kMaxDocumentSteps.
   ScriptRun(std::shared_ptr<const Script> script, ReportModel& model, ScriptHost& host,
-            int64_t step_budget = 5000000);
+            int64_t step_budget = kMaxEventSteps, DocumentSteps* document = nullptr);
   ~ScriptRun();
   ScriptRun(const ScriptRun&) = delete;
   ScriptRun& operator=(const ScriptRun&) = delete;

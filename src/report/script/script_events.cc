@@ -35,10 +35,11 @@ const Routine* HandlerNamed(const script::Program& program,
 }  // namespace
 
 ScriptRun::ScriptRun(std::shared_ptr<const Script> script, ReportModel& model, ScriptHost& host,
-                     int64_t step_budget)
+                     int64_t step_budget, DocumentSteps* document)
     : state_(std::make_unique<State>(std::move(script), model, host)) {
   State& st = *state_;
   st.step_budget = step_budget;
+  if (document != nullptr) st.document = document;
   const script::Program& program = st.script->program();
   for (const script::VarDecl& global : program.globals) {
     SValue value = script::DefaultOf(global.type);

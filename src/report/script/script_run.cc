@@ -127,6 +127,9 @@ class Interpreter {
     if (++st_.steps > st_.step_budget) {
       LimitFail(line, "el script no termina: más de " + std::to_string(st_.step_budget) + " pasos en un evento");
     }
+    if (++st_.document->spent > st_.document->budget) {
+      RunFail(line, "el script no termina: más de " + std::to_string(st_.document->budget) + " pasos en el documento");
+    }
   }
 
   Flow Exec(const Stmt& s);

@@ -16,7 +16,7 @@
 
 namespace report::script {
 
-constexpr int64_t kMaxSteps = 5000000;  // statements and loop turns per event
+constexpr int64_t kMaxSteps = kMaxEventSteps;  // statements and loop turns per event
 constexpr int kMaxCallDepth = 100;      // nested calls of script routines
 constexpr int kMaxEventDepth = 16;      // events fired from inside events (ShowBand)
 constexpr size_t kMaxText = 4u << 20;   // bytes of one text a script builds
@@ -72,6 +72,8 @@ struct ScriptRun::State {
   std::unordered_map<const void*, script::ObjectPath> paths;  // model object -> path
   int64_t steps = 0;
   int64_t step_budget = script::kMaxSteps;
+  DocumentSteps own_document;
+  DocumentSteps* document = &own_document;  // the document's count, shared by its passes
   int call_depth = 0;
   int event_depth = 0;
   // The exceptions whose handlers are running, innermost last ("raise;",
