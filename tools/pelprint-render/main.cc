@@ -194,9 +194,9 @@ void PrepareWithStandIns(report::Report& report, bool synthetic) {
       report.PrepareReport(true);
       report.PreparedPages();  // lays it out, so an unknown variable shows now
       return;
-    } catch (const report::ExpressionError& e) {
-      if (!synthetic || stand_ins >= 200) throw;
-      const std::string name = e.unknown_variable();
+    } catch (const std::exception& e) {
+      if (!synthetic || stand_ins >= 200 || !render::StandInMayMend(e)) throw;
+      const std::string name = render::MissingVariable(e);
       if (name.empty()) {
         // A stand-in of the wrong kind fails where it is used: try the next.
         if (last.empty() || ++kinds_tried >= 3) throw;
@@ -228,6 +228,10 @@ int Render(const Arguments& args) {
                                                : render::ReadJsonData(ReadFile(args.data_file));
   report.DataSets().Clear();
   for (const render::NamedDataSet& d : data) report.DataSets().Add(d.dataset.get(), d.name);
+  // The template's own queries print the same rows by their names. With a
+  // database, reportdata::TemplateQuerySource(connection, nullptr) runs
+  // their statements instead.
+  report.SetQuerySource(render::DataQuerySource(data));
 
   auto measurer = std::make_shared<report::PangoTextMeasurer>();
   report.SetTextMeasurer(measurer);

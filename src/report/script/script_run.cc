@@ -295,7 +295,10 @@ SValue Interpreter::Eval(const Expr& e) {
         }
         return Plain(std::move(out));
       }
-      if (!st_.host.Variable(e.name, out)) RunFail(e.line, "variable desconocida <" + e.name + ">");
+      if (!st_.host.Variable(e.name, out)) {
+        throw ScriptError("Error en el script, línea " + std::to_string(e.line) + ": variable desconocida <" + e.name + ">",
+                          e.name);
+      }
       return Plain(std::move(out));
     }
     case ExprKind::kMember: {

@@ -36,6 +36,8 @@ enum class ObjectKind {
   kDataSet,    // by its user name, found when the script runs
   kField,      // FieldByName('F') of a dataset
   kVariables,  // Report.Variables
+  kQuery,      // a query component of the template: a dataset with a statement
+  kParameter,  // ParamByName('P') of a template's query: `part` holds the parameter
 };
 
 // An object as the script holds it. `part` names the sub-object reached

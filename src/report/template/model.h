@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "report/template/query_model.h"
 #include "report/base/chart.h"
 #include "report/base/display_format.h"
 #include "report/base/style.h"
@@ -272,6 +273,7 @@ struct ReportModel {
   std::vector<Variable> variables;
   // The datasets the template was designed with (Datasets items): user names.
   std::vector<std::string> designed_datasets;
+  std::vector<TemplateQuery> queries;  // the query components of its data pages
   std::vector<Page> pages;  // report pages only; dialog and data pages are dropped
   std::vector<std::pair<std::string, std::string>> attributes;
 

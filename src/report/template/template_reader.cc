@@ -11,6 +11,7 @@
 #include "report/template/template_chart.h"
 #include "report/template/template_element.h"
 #include "report/template/template_parts.h"
+#include "report/template/template_query.h"
 #include "report/template/template_merge.h"
 #include "report/template/template_source.h"
 #include "report/template/template_text.h"
@@ -131,8 +132,10 @@ class Reader {
         }
       } else if (name == "TfrxReportPage" || name == "TfrxDMPPage") {
         model.pages.push_back(ReadPage(child));
+      } else if (name == "TfrxDataPage") {
+        ReadQueries(child, model);
       }
-      // TfrxDataPage, TfrxDialogPage, Styles and the rest are not used here.
+      // TfrxDialogPage, Styles and the rest are not used here.
     }
     // Pages that subreports print are laid out only inside them.
     for (Page& page : model.pages) {
@@ -148,6 +151,14 @@ class Reader {
   }
 
  private:
+  void ReadQueries(pugi::xml_node page, ReportModel& model) {
+    for (pugi::xml_node child : page.children()) {
+      if (child.type() != pugi::node_element) continue;
+      Element e(child, code_page_);
+      if (reader::IsQueryElement(e)) model.queries.push_back(reader::ReadQuery(e));
+    }
+  }
+
   void ReadVariables(pugi::xml_node node, ReportModel& model) {
     for (pugi::xml_node item : node.children("item")) {
       Element i(item, code_page_);
