@@ -453,6 +453,13 @@ std::optional<SValue> QueryMember(ScriptRun::State& st, TemplateQueryDataSet& qu
     return std::nullopt;
   }
   if (!ref.part.empty()) return std::nullopt;
+  if (member == "PARAMBYNAME" && count == 1 && !value) {
+    const std::string name = Text(st, (*arguments)[0], line);
+    if (!query.HasParameter(name)) {
+      RunFail(line, "la consulta \"" + query.query().name + "\" no tiene el parámetro \"" + name + "\"");
+    }
+    return Object(ObjectRef{ObjectKind::kParameter, {}, ref.name, name});
+  }
   try {
     if (member == "SQL" && !value && count == 0) {
       ObjectRef sql = ref;
@@ -478,13 +485,6 @@ std::optional<SValue> QueryMember(ScriptRun::State& st, TemplateQueryDataSet& qu
       return Plain(query.Active());
     }
     if (value) return std::nullopt;
-    if (member == "PARAMBYNAME" && count == 1) {
-      const std::string name = Text(st, (*arguments)[0], line);
-      if (!query.HasParameter(name)) {
-        RunFail(line, "la consulta \"" + query.query().name + "\" no tiene el parámetro \"" + name + "\"");
-      }
-      return Object(ObjectRef{ObjectKind::kParameter, {}, ref.name, name});
-    }
     if (count != 0) return std::nullopt;
     if (member == "OPEN") {
       query.Open();
