@@ -411,17 +411,18 @@ std::vector<std::string> SelectedColumns(const std::string& sql) {
 std::vector<NamedDataSet> SyntheticData(const report::ReportModel& model, int rows) {
   FieldCollector collector;
   for (const std::string& name : model.designed_datasets) collector.Dataset(name);
-  // A template's own query gives the columns its statement selects.
-  for (const report::TemplateQuery& query : model.queries) {
-    DataSetUse* use = collector.Dataset(query.name);
-    for (const std::string& column : SelectedColumns(query.sql)) use->Field(column);
-  }
   for (const report::Page& page : model.pages) {
     for (const report::Band& band : page.bands) collector.Band(band);
     for (const report::View& view : page.views) collector.View(view);
   }
   collector.Scan(model.script);
   for (const report::Variable& variable : model.variables) collector.Scan(variable.value);
+  // A template's own query has the columns its statement selects too
+  // (spelt as the template uses them when it does).
+  for (const report::TemplateQuery& query : model.queries) {
+    DataSetUse* use = collector.Dataset(query.name);
+    for (const std::string& column : SelectedColumns(query.sql)) use->Field(column);
+  }
 
   std::vector<NamedDataSet> result;
   for (DataSetUse& use : collector.datasets()) {
