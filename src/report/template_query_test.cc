@@ -15,6 +15,7 @@
 #include "report/template/template_reader.h"
 #include "report/testing/fixed_width_measurer.h"
 #include "report/testing/memory_dataset.h"
+#include "report/testing/xml_attribute.h"
 
 namespace report {
 namespace {
@@ -76,24 +77,11 @@ std::string ParametersPropData(const std::vector<std::string>& items) {
   return hex;
 }
 
-std::string Escaped(const std::string& text) {
-  std::string out;
-  for (char c : text) {
-    if (c == '"') out += "&#34;";
-    else if (c == '<') out += "&#60;";
-    else if (c == '>') out += "&#62;";
-    else if (c == '&') out += "&#38;";
-    else if (c == '\n') out += "&#13;&#10;";
-    else out += c;
-  }
-  return out;
-}
-
 std::string TemplateWith(const std::string& script, const std::string& lines_sql = "select * from LINEAS where ALBARAN = :ALBARAN") {
-  return "<?xml version=\"1.0\" encoding=\"utf-8\"?><TfrxReport ScriptText.Text=\"" + Escaped(script) + "\">"
+  return "<?xml version=\"1.0\" encoding=\"utf-8\"?><TfrxReport ScriptText.Text=\"" + XmlAttribute(script) + "\">"
          "<TfrxDataPage Name=\"Data\">"
          "<TfrxFIBQuery Name=\"Cabecera\" UserName=\"Cabecera\" SQL.Text=\"select * from ALBARANES\"/>"
-         "<TfrxFIBQuery Name=\"Lineas\" UserName=\"Lineas\" Master=\"Cabecera\" SQL.Text=\"" + Escaped(lines_sql) +
+         "<TfrxFIBQuery Name=\"Lineas\" UserName=\"Lineas\" Master=\"Cabecera\" SQL.Text=\"" + XmlAttribute(lines_sql) +
          "\" PropData=\"" + ParametersPropData({"Name=\"ALBARAN\" DataType=\"ftInteger\""}) + "\"/>"
          "<TfrxIBXQuery Name=\"Cliente\" UserName=\"Cliente\" SQL.Text=\"select * from CLIENTES where CODIGO = :CODIGO\" "
          "PropData=\"" + ParametersPropData({"Name=\"CODIGO\" DataType=\"ftInteger\""}) + "\"/>"
