@@ -18,7 +18,7 @@ namespace {
 const char kTemplate[] =
     "<?xml version=\"1.0\" encoding=\"utf-8\"?>"
     "<TfrxReport OnStartReport=\"Start\" OnStopReport=\"Stop\">"
-    "<TfrxDataPage Name=\"Data\"><TfrxFIBQuery Name=\"Q\" Filtered=\"True\" Filter=\"N &#62; 0\" "
+    "<TfrxDataPage Name=\"Data\"><TfrxDataQuery Name=\"Q\" Filtered=\"True\" Filter=\"N &#62; 0\" "
     "SQL.Text=\"select N, NOMBRE from T where N &#62;= :DESDE\"/></TfrxDataPage><TfrxReportPage Name=\"Page1\" "
     "OnBeforePrint=\"Page1OnBeforePrint\" OnManualBuild=\"Build\">"
     "<TfrxPageHeader Name=\"PageHeader1\" Height=\"20\" OnBeforePrint=\"PageHeader1OnBeforePrint\">"

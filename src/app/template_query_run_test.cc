@@ -26,8 +26,8 @@ using ::testing::HasSubstr;
 std::string Template(const std::string& header_sql) {
   return "<?xml version=\"1.0\" encoding=\"utf-8\"?><TfrxReport ReportOptions.Name=\"Pedidos\">"
          "<TfrxDataPage Name=\"Data\">"
-         "<TfrxFIBQuery Name=\"qPedido\" UserName=\"qPedido\" SQL.Text=\"" + header_sql + "\"/>"
-         "<TfrxFIBQuery Name=\"qLinea\" UserName=\"qLinea\" Master=\"qPedido\" "
+         "<TfrxDataQuery Name=\"qPedido\" UserName=\"qPedido\" SQL.Text=\"" + header_sql + "\"/>"
+         "<TfrxDataQuery Name=\"qLinea\" UserName=\"qLinea\" Master=\"qPedido\" "
          "SQL.Text=\"SELECT ARTICULO FROM PRUEBA_LINEAS WHERE PEDIDO = :PEDIDO ORDER BY ARTICULO\"/>"
          "</TfrxDataPage><TfrxReportPage Name=\"Page1\">"
          "<TfrxMasterData Name=\"MD\" Top=\"20\" Height=\"20\" DataSetName=\"qPedido\">"

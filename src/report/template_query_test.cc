@@ -80,10 +80,10 @@ std::string ParametersPropData(const std::vector<std::string>& items) {
 std::string TemplateWith(const std::string& script, const std::string& lines_sql = "select * from LINEAS where ALBARAN = :ALBARAN") {
   return "<?xml version=\"1.0\" encoding=\"utf-8\"?><TfrxReport ScriptText.Text=\"" + XmlAttribute(script) + "\">"
          "<TfrxDataPage Name=\"Data\">"
-         "<TfrxFIBQuery Name=\"Cabecera\" UserName=\"Cabecera\" SQL.Text=\"select * from ALBARANES\"/>"
-         "<TfrxFIBQuery Name=\"Lineas\" UserName=\"Lineas\" Master=\"Cabecera\" SQL.Text=\"" + XmlAttribute(lines_sql) +
+         "<TfrxDataQuery Name=\"Cabecera\" UserName=\"Cabecera\" SQL.Text=\"select * from ALBARANES\"/>"
+         "<TfrxDataQuery Name=\"Lineas\" UserName=\"Lineas\" Master=\"Cabecera\" SQL.Text=\"" + XmlAttribute(lines_sql) +
          "\" PropData=\"" + ParametersPropData({"Name=\"ALBARAN\" DataType=\"ftInteger\""}) + "\"/>"
-         "<TfrxIBXQuery Name=\"Cliente\" UserName=\"Cliente\" SQL.Text=\"select * from CLIENTES where CODIGO = :CODIGO\" "
+         "<TfrxListQuery Name=\"Cliente\" UserName=\"Cliente\" SQL.Text=\"select * from CLIENTES where CODIGO = :CODIGO\" "
          "PropData=\"" + ParametersPropData({"Name=\"CODIGO\" DataType=\"ftInteger\""}) + "\"/>"
          "</TfrxDataPage><TfrxReportPage Name=\"Page1\">"
          "<TfrxReportTitle Name=\"RT\" Top=\"0\" Height=\"20\"><TfrxMemoView Name=\"Titulo\" Width=\"300\" Height=\"20\" Text=\"-\"/></TfrxReportTitle>"
@@ -200,7 +200,7 @@ TEST(TemplateQueryTest, ATemplateWhoseQueryWritesIsRefusedAtLoadNamingIt) {
 TEST(TemplateQueryTest, ReadsParametersWithTheirTypesAndExpressions) {
   const std::string xml =
       "<?xml version=\"1.0\" encoding=\"utf-8\"?><TfrxReport><TfrxDataPage Name=\"Data\">"
-      "<TfrxFIBQuery Name=\"dsBody\" UserName=\"Cuerpo\" Filtered=\"True\" Filter=\"F_CNT &#62; 0\" "
+      "<TfrxDataQuery Name=\"dsBody\" UserName=\"Cuerpo\" Filtered=\"True\" Filter=\"F_CNT &#62; 0\" "
       "SQL.Text=\"select * from T where DOC = :DOC_ID and D &#62;= :DESDE\" PropData=\"" +
       ParametersPropData({"Name=\"DOC_ID\" DataType=\"ftInteger\" Expression=\"&#60;F_DOC_OUT&#62;\"",
                           "Name=\"DESDE\" DataType=\"ftDateTime\" Expression=\"dtIni.Date\""}) +
@@ -208,7 +208,7 @@ TEST(TemplateQueryTest, ReadsParametersWithTheirTypesAndExpressions) {
   const ReportModel model = ReadTemplate(xml);
   ASSERT_EQ(model.queries.size(), 1u);
   const TemplateQuery& q = model.queries[0];
-  EXPECT_EQ(q.class_name, "TfrxFIBQuery");
+  EXPECT_EQ(q.class_name, "TfrxDataQuery");
   EXPECT_EQ(q.name, "dsBody");
   EXPECT_EQ(q.user_name, "Cuerpo");
   EXPECT_EQ(q.sql, "select * from T where DOC = :DOC_ID and D >= :DESDE");

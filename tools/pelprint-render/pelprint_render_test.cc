@@ -111,7 +111,7 @@ TEST_F(PelprintRenderTest, TemplateQueriesTakeTheirRowsByNameAndScriptVariablesG
          "procedure MDOnBeforePrint(Sender: TfrxComponent);&#13;&#10;begin&#13;&#10;"
          "  if &#60;HOMOLOGACAO&#62; = 1 then Memo1.Text := 'Prueba ' + qCli.FieldByName('NOMBRE').AsString&#13;&#10;"
          "  else Memo1.Text := 'Real';&#13;&#10;end;&#13;&#10;begin end.\">"
-         "<TfrxDataPage Name=\"Data\"><TfrxFIBQuery Name=\"qCli\" UserName=\"qCli\" "
+         "<TfrxDataPage Name=\"Data\"><TfrxDataQuery Name=\"qCli\" UserName=\"qCli\" "
          "SQL.Text=\"select NOMBRE from CLIENTES\"/></TfrxDataPage>"
          "<TfrxReportPage Name=\"Page1\"><TfrxMasterData Name=\"MD\" Top=\"10\" Height=\"20\" "
          "DataSetName=\"qCli\" OnBeforePrint=\"MDOnBeforePrint\">"
