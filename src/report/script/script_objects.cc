@@ -559,7 +559,7 @@ SValue Member(ScriptRun::State& st, const ObjectRef& ref, const std::string& mem
       if (member == "[]" && arguments && arguments->size() == 1) {
         const std::string name = Text(st, (*arguments)[0], line);
         Value out;
-        if (!st.host.Variable(name, out)) RunFail(line, "variable desconocida \"" + name + "\"");
+        if (!st.host.Variable(name, out)) RunFailUnknownVariable(line, "variable desconocida \"" + name + "\"", name);
         return Plain(std::move(out));
       }
       if (member == "[]:=" && arguments && arguments->size() == 2) {

@@ -19,6 +19,10 @@ void RunFail(int line, const std::string& what) {
   throw ScriptError("Error en el script, línea " + std::to_string(line) + ": " + what);
 }
 
+void RunFailUnknownVariable(int line, const std::string& what, const std::string& name) {
+  throw ScriptError("Error en el script, línea " + std::to_string(line) + ": " + what, name);
+}
+
 void CheckSize(const Value& value, int line) {
   if (const auto* text = std::get_if<std::string>(&value); text && text->size() > kMaxText) {
     RunFail(line, "texto demasiado largo (más de " + std::to_string(kMaxText) + " bytes)");
@@ -295,10 +299,7 @@ SValue Interpreter::Eval(const Expr& e) {
         }
         return Plain(std::move(out));
       }
-      if (!st_.host.Variable(e.name, out)) {
-        throw ScriptError("Error en el script, línea " + std::to_string(e.line) + ": variable desconocida <" + e.name + ">",
-                          e.name);
-      }
+      if (!st_.host.Variable(e.name, out)) RunFailUnknownVariable(e.line, "variable desconocida <" + e.name + ">", e.name);
       return Plain(std::move(out));
     }
     case ExprKind::kMember: {
@@ -726,7 +727,7 @@ SValue Interpreter::CallBuiltin(const Expr& call, Builtin builtin) {
       need(1, 1);
       const std::string name = text(0);
       Value out;
-      if (!st_.host.Variable(name, out)) RunFail(call.line, "variable desconocida \"" + name + "\"");
+      if (!st_.host.Variable(name, out)) RunFailUnknownVariable(call.line, "variable desconocida \"" + name + "\"", name);
       return Plain(std::move(out));
     }
     case Builtin::kShowMessage:

@@ -88,6 +88,9 @@ SValue CallMember(ScriptRun::State& state, const ObjectRef& ref, const std::stri
 bool KnownMember(ObjectKind kind, const std::string& part, const std::string& member);
 
 [[noreturn]] void RunFail(int line, const std::string& what);
+// RunFail for a report variable nobody set: the error names it, so that a
+// caller can give it a value and try again.
+[[noreturn]] void RunFailUnknownVariable(int line, const std::string& what, const std::string& name);
 // Fails when a text the script built is longer than kMaxText (doubling a
 // text in a loop would otherwise take all memory).
 void CheckSize(const Value& value, int line);
