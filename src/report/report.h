@@ -143,9 +143,10 @@ class Report {
  private:
   ReportModel model_;
   ExportContext Context() const;
+  // Makes the loaded template's query datasets over the query source.
+  void MakeQueryDataSets();
 
   DataSetList datasets_;
-  void MakeQueryDataSets();
   std::shared_ptr<QuerySource> query_source_;
   std::vector<std::unique_ptr<TemplateQueryDataSet>> queries_;  // the loaded template's
   // Queries of templates loaded before, kept while a preparation reads them.

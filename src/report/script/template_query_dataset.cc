@@ -1,5 +1,6 @@
 #include "report/script/template_query_dataset.h"
 
+#include <algorithm>
 #include <cctype>
 
 #include "platform/sql_text.h"

@@ -14,11 +14,11 @@
 #include <utility>
 #include <vector>
 
-#include "report/template/query_model.h"
 #include "report/base/chart.h"
 #include "report/base/display_format.h"
 #include "report/base/style.h"
 #include "report/base/value.h"
+#include "report/template/query_model.h"
 
 namespace report {
 
