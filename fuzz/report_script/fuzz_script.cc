@@ -10,13 +10,16 @@
 #include <string_view>
 
 #include "report/script/script.h"
+#include "report/script/template_query_dataset.h"
 #include "report/template/template_reader.h"
 
 namespace {
 
 const char kTemplate[] =
     "<?xml version=\"1.0\" encoding=\"utf-8\"?>"
-    "<TfrxReport OnStartReport=\"Start\" OnStopReport=\"Stop\"><TfrxReportPage Name=\"Page1\" "
+    "<TfrxReport OnStartReport=\"Start\" OnStopReport=\"Stop\">"
+    "<TfrxDataPage Name=\"Data\"><TfrxDataQuery Name=\"Q\" Filtered=\"True\" Filter=\"N &#62; 0\" "
+    "SQL.Text=\"select N, NOMBRE from T where N &#62;= :DESDE\"/></TfrxDataPage><TfrxReportPage Name=\"Page1\" "
     "OnBeforePrint=\"Page1OnBeforePrint\" OnManualBuild=\"Build\">"
     "<TfrxPageHeader Name=\"PageHeader1\" Height=\"20\" OnBeforePrint=\"PageHeader1OnBeforePrint\">"
     "<TfrxMemoView Name=\"Memo0\" Width=\"100\" Height=\"20\" Text=\"[Page#]\"/></TfrxPageHeader>"
@@ -34,11 +37,47 @@ const char kTemplate[] =
     "<TfrxComboBoxControl Name=\"ComboBox1\" ItemIndex=\"1\" Items.Text=\"uno&#13;&#10;dos\"/>"
     "<TfrxButtonControl Name=\"Button1\" ModalResult=\"1\"/></TfrxDialogPage></TfrxReport>";
 
+// The rows of the template's query: N and NOMBRE, as many rows as the
+// parameter DESDE says (at most 5).
+class Rows : public report::DataSet {
+ public:
+  explicit Rows(int count) : count_(count) {}
+  void Open() override { at_ = 0; }
+  void Close() override {}
+  void First() override { at_ = 0; }
+  void Next() override { ++at_; }
+  bool Eof() const override { return at_ >= count_; }
+  std::vector<std::string> FieldNames() const override { return {"N", "NOMBRE"}; }
+  bool HasField(const std::string& name) const override { return name == "N" || name == "NOMBRE"; }
+  report::Value FieldValue(const std::string& name) const override {
+    if (count_ == 0) return report::Value();
+    const int row = at_ < count_ ? at_ : count_ - 1;
+    if (name == "N") return int64_t{row};
+    if (name == "NOMBRE") return std::string(row % 2 ? "Sol" : "Lu'na");
+    return report::Value();
+  }
+
+ private:
+  int count_, at_ = 0;
+};
+
+class Source : public report::QuerySource {
+ public:
+  std::unique_ptr<report::DataSet> Select(const std::string&, const std::string&,
+                                          const std::vector<std::pair<std::string, report::Value>>& parameters) override {
+    int count = 3;
+    for (const auto& [name, value] : parameters) {
+      if (const auto* n = std::get_if<int64_t>(&value)) count = static_cast<int>(*n % 6);
+    }
+    return std::make_unique<Rows>(count < 0 ? -count : count);
+  }
+};
+
 // Answers fields and variables with values chosen by the name, counts what
 // the script asks of the layout.
 class Host : public report::ScriptHost {
  public:
-  explicit Host(const platform::RegionalFormats& regional) : regional_(regional) {}
+  Host(const platform::RegionalFormats& regional, report::DataSet* query) : regional_(regional), query_(query) {}
 
   bool Field(const std::string& dataset, const std::string& field, report::Value& out) override {
     return Pick(dataset + field, out);
@@ -48,7 +87,7 @@ class Host : public report::ScriptHost {
   report::Value Aggregate(const report::AggregateRef&) override { return int64_t{3}; }
   const platform::RegionalFormats& Regional() const override { return regional_; }
 
-  report::DataSet* FindDataSet(const std::string&) override { return nullptr; }
+  report::DataSet* FindDataSet(const std::string& name) override { return name == "Q" || name == "q" ? query_ : nullptr; }
   void SetVariable(const std::string&, const std::string&) override {}
   void ShowBand(const report::Band&) override { ++bands_; }
   void NewPage() override { ++pages_; }
@@ -79,6 +118,7 @@ class Host : public report::ScriptHost {
   }
 
   const platform::RegionalFormats& regional_;
+  report::DataSet* query_;
   double y_ = 0;
   int bands_ = 0, pages_ = 1;
 };
@@ -93,7 +133,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   try {
     std::shared_ptr<const report::Script> script = report::Script::Compile(model);
     if (!script) return 0;
-    Host host(spanish);
+    Source source;
+    report::TemplateQueryDataSet query(model.queries.at(0), source);
+    Host host(spanish, &query);
+    report::DataSetList datasets;
+    datasets.Add(&query, "Q");
+    query.StartPass(datasets, host);
+    query.Open();
     report::ScriptRun run(script, model, host, 20000);
     run.Start();
     report::Page& page = model.pages[0];

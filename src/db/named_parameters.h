@@ -5,6 +5,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/sql_text.h"
+
 namespace db {
 
 // A statement with its :name parameters replaced by the client's positional
@@ -17,19 +19,11 @@ struct NamedParameters {
   std::vector<std::string> names;
 };
 
-// The kinds of text a statement is made of, as the server reads it.
-enum class SqlPart {
-  kCode,
-  kLiteral,     // '...', with '' for an apostrophe inside
-  kQLiteral,    // q'<d>...<d>' (Q'{...}', q'#...#'): nothing inside escapes its end
-  kQuotedName,  // "...", with "" for a double quote inside
-  kComment,     // -- to the end of the line (its line feed included), /* ... */
-};
-
-// Calls `part` for consecutive pieces of `sql` that cover all of it, in
-// order, each with its kind; code between the others comes in pieces of any
-// length. A literal, name or comment left open runs to the end.
-void SplitSqlParts(std::string_view sql, const std::function<void(SqlPart, std::string_view)>& part);
+// The kinds of text a statement is made of, and the splitter that tells
+// them apart, live in platform (the report engine checks its templates'
+// statements with them); db's callers keep their names.
+using SqlPart = platform::SqlPart;
+using platform::SplitSqlParts;
 
 // Finds the :name parameters of a statement. A name starts with a letter
 // (ASCII or not) or "_" and goes on with letters, digits, "_" and "$"; names

@@ -10,7 +10,7 @@ namespace {
 
 char LowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
-// Empties the report's dataset list before the datasets behind its entries
+// Empties the report's dataset list and forgets its query source before the datasets behind its entries
 // are freed, however the routine ends.
 class DataSetsCleanup {
  public:
@@ -18,6 +18,7 @@ class DataSetsCleanup {
       : report_(report), list_(list) {}
   ~DataSetsCleanup() {
     report_.DataSets().Clear();
+    report_.SetQuerySource(nullptr);
     list_.reset();
   }
   DataSetsCleanup(const DataSetsCleanup&) = delete;
@@ -92,6 +93,8 @@ void ProduceDocument(const DocumentOutput& out, int Empresa, int metadata_number
   list->PreparaSQLDocumentos(Empresa, MetadataKey(metadata_number), Report);
   for (int i = 0; i < list->Count(); ++i) adapt(*list->Get(i));
   list->Open();
+  // A template's own queries read inside the same snapshot.
+  if (!Report.Model().queries.empty()) Report.SetQuerySource(list->TemplateQueries());
   Report.PrepareReport(true);
   Report.PrepareReport(true);
   Report.ShowProgress() = false;

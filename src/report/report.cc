@@ -11,6 +11,7 @@
 
 #include "platform/calendar.h"
 #include "platform/print_job.h"
+#include "platform/text_case.h"
 #include "report/export/dot_matrix_exporter.h"
 #include "report/paint/pango_text_measurer.h"
 #include "report/template/not_drawn.h"
@@ -41,6 +42,21 @@ void Report::LoadFromBytes(std::string_view bytes, const ParentTemplates& parent
   // The template's own dataset list names components of the designer's
   // program; the caller registers ours after loading.
   datasets_.Clear();
+  MakeQueryDataSets();
+}
+
+void Report::SetQuerySource(std::shared_ptr<QuerySource> source) {
+  query_source_ = std::move(source);
+  MakeQueryDataSets();
+}
+
+void Report::MakeQueryDataSets() {
+  for (auto& query : queries_) earlier_queries_.push_back(std::move(query));
+  queries_.clear();
+  if (!query_source_) return;
+  for (const TemplateQuery& query : model_.queries) {
+    queries_.push_back(std::make_unique<TemplateQueryDataSet>(query, *query_source_));
+  }
 }
 
 const std::shared_ptr<TextMeasurer>& Report::Measurer() const {
@@ -60,9 +76,22 @@ bool Report::SetMemoText(const std::string& name, const std::string& text) {
 void Report::PrepareReport(bool clear_last_report) {
   // The layout keeps its own copy of the model: the caller may change or
   // reload the template before exporting.
-  PreparedLayout prepared(std::make_shared<const ReportModel>(model_), datasets_, Measurer(), layout_options_,
+  // The template's queries come first: a band names its query by the
+  // query's user name, and the script by its name.
+  DataSetList datasets;
+  for (const auto& query : queries_) {
+    datasets.Add(query.get(), query->query().user_name);
+    if (!platform::SameTextIgnoringCase(query->query().name, query->query().user_name)) {
+      datasets.Add(query.get(), query->query().name);
+    }
+  }
+  for (size_t i = 0; i < datasets_.size(); ++i) datasets.Add(datasets_.dataset(i), datasets_.user_name(i));
+  PreparedLayout prepared(std::make_shared<const ReportModel>(model_), datasets, Measurer(), layout_options_,
                           PreparedLayout::Counting::kDeferred);
-  if (clear_last_report) prepared_.clear();
+  if (clear_last_report) {
+    prepared_.clear();
+    earlier_queries_.clear();
+  }
   prepared_.push_back(std::move(prepared));
 }
 

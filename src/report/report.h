@@ -16,6 +16,7 @@
 #include "report/document/page_sink.h"
 #include "report/export_filters.h"
 #include "report/layout/layout.h"
+#include "report/script/template_query_dataset.h"
 #include "report/template/model.h"
 #include "report/template/template_inherit.h"
 
@@ -60,6 +61,14 @@ class Report {
   bool SetMemoText(const std::string& name, const std::string& text);
 
   DataSetList& DataSets() { return datasets_; }
+
+  // Where the template's own query components get their rows (see
+  // QuerySource): with a source, each query prints from the rows its
+  // statement selects, ahead of a dataset of the same name in DataSets();
+  // without one they are not datasets at all. Applies to the loaded
+  // template and to those loaded later. The source must outlive every
+  // preparation that uses it.
+  void SetQuerySource(std::shared_ptr<QuerySource> source);
 
   // Measures text for the layout: the pango measurer the painter matches
   // unless replaced (tests use a fixed-width one).
@@ -134,12 +143,18 @@ class Report {
  private:
   ReportModel model_;
   ExportContext Context() const;
+  // Makes the loaded template's query datasets over the query source.
+  void MakeQueryDataSets();
 
   // The pango measurer is made when a template is loaded, prepared or
   // exported: a run that draws nothing sets up no fonts.
   const std::shared_ptr<TextMeasurer>& Measurer() const;
 
   DataSetList datasets_;
+  std::shared_ptr<QuerySource> query_source_;
+  std::vector<std::unique_ptr<TemplateQueryDataSet>> queries_;  // the loaded template's
+  // Queries of templates loaded before, kept while a preparation reads them.
+  std::vector<std::unique_ptr<TemplateQueryDataSet>> earlier_queries_;
   mutable std::shared_ptr<TextMeasurer> measurer_;
   LayoutOptions layout_options_;
   std::vector<PreparedLayout> prepared_;  // in the order their pages print

@@ -39,7 +39,16 @@ TReportDataSetList::TReportDataSetList(db::Connection& aConnection, TPelRegistry
                                        reportdata::ComponentNames& aOwner)
     : fConnection(aConnection), fRegistry(aRegistry), fOwner(aOwner) {}
 
-TReportDataSetList::~TReportDataSetList() { Clear(); }
+TReportDataSetList::~TReportDataSetList() {
+  if (fTemplateQueries) fTemplateQueries->Detach();
+  Clear();
+}
+
+std::shared_ptr<report::QuerySource> TReportDataSetList::TemplateQueries() {
+  if (!fSnapshot) fSnapshot = std::make_unique<db::ReadSnapshot>(fConnection);
+  if (!fTemplateQueries) fTemplateQueries = std::make_shared<reportdata::TemplateQuerySource>(fConnection, fSnapshot.get());
+  return fTemplateQueries;
+}
 
 void TReportDataSetList::Clear() {
   for (const auto& ds : FDatasetList) ds->Unregister();

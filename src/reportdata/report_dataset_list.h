@@ -24,6 +24,7 @@
 #include "report/report.h"
 #include "reportdata/component_names.h"
 #include "reportdata/report_dataset.h"
+#include "reportdata/template_query_source.h"
 
 class TReportDataSetList {
  public:
@@ -89,6 +90,14 @@ class TReportDataSetList {
   // and has no other effect.
   void PreparaSQLDocumentos(int aCompany, const std::string& Register_Key, report::Report& aReporte);
 
+  // The source a template's own query components run from (see
+  // report::Report::SetQuerySource): the list's connection, inside the
+  // document's snapshot, which it begins when Open has not (an empty list
+  // whose template selects its own rows). Freeing the list detaches it: its
+  // statements fail after that. Throws db::Error when the transaction
+  // cannot begin.
+  std::shared_ptr<report::QuerySource> TemplateQueries();
+
  private:
   void Link(TReportDataset& aDetail, TReportDataset& aMaster);
   void LinkMasters();
@@ -98,4 +107,5 @@ class TReportDataSetList {
   reportdata::ComponentNames& fOwner;
   std::unique_ptr<db::ReadSnapshot> fSnapshot;  // from Open on; outlives the datasets
   std::vector<std::unique_ptr<TReportDataset>> FDatasetList;
+  std::shared_ptr<reportdata::TemplateQuerySource> fTemplateQueries;
 };

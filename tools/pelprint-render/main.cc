@@ -103,9 +103,9 @@ void PrepareWithStandIns(report::Report& report, bool synthetic) {
       report.PrepareReport(true);
       report.PreparedPages();  // lays it out, so an unknown variable shows now
       return;
-    } catch (const report::ExpressionError& e) {
-      if (!synthetic || stand_ins >= 200) throw;
-      const std::string name = e.unknown_variable();
+    } catch (const std::exception& e) {
+      if (!synthetic || stand_ins >= 200 || !render::StandInMayMend(e)) throw;
+      const std::string name = render::MissingVariable(e);
       if (name.empty()) {
         // A stand-in of the wrong kind fails where it is used: try the next.
         if (last.empty() || ++kinds_tried >= 3) throw;
@@ -144,11 +144,9 @@ Clock ClockOf(const render::RenderOptions& args) {
   return clock;
 }
 
-// Prints and writes the prepared report as the options ask. `connection` is
-// the database of --database (null without it), open while the report is
-// written: what the template reads from the database itself goes through it.
-void Output(report::Report& report, [[maybe_unused]] db::Connection* connection, const render::RenderOptions& args,
-            report::PangoTextMeasurer& measurer, const Clock& clock) {
+// Prints and writes the prepared report as the options ask.
+void Output(report::Report& report, const render::RenderOptions& args, report::PangoTextMeasurer& measurer,
+            const Clock& clock) {
   if (args.print_queue) {
     report.PrintSettings().printer = *args.print_queue;
     report::PrintSetup setup;
@@ -208,6 +206,9 @@ int Render(const render::RenderOptions& args) {
                                                : render::ReadJsonData(ReadFile(args.data_file));
   report.DataSets().Clear();
   for (const render::NamedDataSet& d : data) report.DataSets().Add(d.dataset.get(), d.name);
+  // The template's own queries print the same rows by their names (with
+  // --database, the program's output routines run their statements).
+  report.SetQuerySource(render::DataQuerySource(data));
 
   auto measurer = std::make_shared<report::PangoTextMeasurer>();
   report.SetTextMeasurer(measurer);
@@ -215,7 +216,7 @@ int Render(const render::RenderOptions& args) {
   const Clock clock = ClockOf(args);
   if (clock.layout) report.SetClock(*clock.layout);
   PrepareWithStandIns(report, args.data_file.empty());
-  Output(report, nullptr, args, *measurer, clock);
+  Output(report, args, *measurer, clock);
   return 0;
 }
 
@@ -234,7 +235,7 @@ int RenderDocument(const render::RenderOptions& args) {
         if (clock.layout) report.SetClock(*clock.layout);
       },
       [&](report::Report& report) {
-        Output(report, &preview.connection(), args, *measurer, clock);
+        Output(report, args, *measurer, clock);
         delivered = true;
       });
   if (!delivered) {

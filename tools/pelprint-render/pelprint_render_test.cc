@@ -19,6 +19,7 @@
 namespace {
 
 namespace fs = std::filesystem;
+using ::testing::AllOf;
 using ::testing::HasSubstr;
 using ::testing::Not;
 
@@ -100,6 +101,44 @@ TEST_F(PelprintRenderTest, RendersATemplateWithDataToPdf) {
   EXPECT_THAT(text, HasSubstr("Arandela"));
   EXPECT_THAT(text, HasSubstr("Página 1 de 1"));
   EXPECT_THAT(RunCommand("pdfinfo " + Quote(pdf)).output, HasSubstr("Albarán de prueba"));
+}
+
+// A template that brings its own query prints the data file's rows of that
+// name, and the script's host variable nobody sets gets a stand-in of the
+// kind the script compares it with.
+TEST_F(PelprintRenderTest, TemplateQueriesTakeTheirRowsByNameAndScriptVariablesGetStandIns) {
+  const std::string xml =
+      "<?xml version=\"1.0\" encoding=\"utf-8\"?><TfrxReport ScriptText.Text=\""
+         "procedure MDOnBeforePrint(Sender: TfrxComponent);&#13;&#10;begin&#13;&#10;"
+         "  if &#60;HOMOLOGACAO&#62; = 1 then Memo1.Text := 'Prueba ' + qCli.FieldByName('NOMBRE').AsString&#13;&#10;"
+         "  else Memo1.Text := 'Real';&#13;&#10;end;&#13;&#10;begin end.\">"
+         "<TfrxDataPage Name=\"Data\"><TfrxDataQuery Name=\"qCli\" UserName=\"qCli\" "
+         "SQL.Text=\"select NOMBRE from CLIENTES\"/></TfrxDataPage>"
+         "<TfrxReportPage Name=\"Page1\"><TfrxMasterData Name=\"MD\" Top=\"10\" Height=\"20\" "
+         "DataSetName=\"qCli\" OnBeforePrint=\"MDOnBeforePrint\">"
+         "<TfrxMemoView Name=\"Memo1\" Width=\"400\" Height=\"20\" Text=\"-\"/></TfrxMasterData>"
+         "</TfrxReportPage></TfrxReport>";
+  std::ofstream(dir_ / "consulta.fr3") << xml;
+  std::string fixed = xml;
+  fixed.replace(fixed.find("&#60;HOMOLOGACAO&#62; = 1"), 25, "True");
+  std::ofstream(dir_ / "fija.fr3") << fixed;
+  std::ofstream(dir_ / "clientes.json") << R"({"qCli": [{"NOMBRE": "Bazar Luna"}, {"NOMBRE": "Sol"}]})";
+  const fs::path pdf = dir_ / "consulta.pdf";
+  Result result = Render(Quote(dir_ / "consulta.fr3") + " -o " + Quote(pdf) + " --data " + Quote(dir_ / "clientes.json"));
+  // With real data a variable nobody set stays an error.
+  EXPECT_NE(result.exit_code, 0);
+  EXPECT_THAT(result.output, HasSubstr("Error en el script, línea 3: variable desconocida <HOMOLOGACAO>"));
+  result = Render(Quote(dir_ / "fija.fr3") + " -o " + Quote(pdf) + " --data " + Quote(dir_ / "clientes.json"));
+  ASSERT_EQ(result.exit_code, 0) << result.output;
+  EXPECT_THAT(RunCommand("pdftotext -layout " + Quote(pdf) + " -").output,
+              AllOf(HasSubstr("Prueba Bazar Luna"), HasSubstr("Prueba Sol")));
+  result = Render(Quote(dir_ / "consulta.fr3") + " -o " + Quote(pdf));
+  ASSERT_EQ(result.exit_code, 0) << result.output;
+  EXPECT_THAT(result.output,
+              HasSubstr("la variable \"HOMOLOGACAO\" no tiene valor: se imprime un valor de muestra"));
+  const std::string text = RunCommand("pdftotext -layout " + Quote(pdf) + " -").output;
+  EXPECT_THAT(text, HasSubstr("Prueba NOMBRE 1"));
+  EXPECT_THAT(text, HasSubstr("Prueba NOMBRE 3"));
 }
 
 TEST_F(PelprintRenderTest, RendersWithSyntheticRowsAndToJpeg) {

@@ -9,6 +9,7 @@
 #include <regex>
 #include <stdexcept>
 
+#include "platform/sql_text.h"
 #include "platform/text_case.h"
 #include "report/layout/rtf_reader.h"
 
@@ -360,6 +361,53 @@ std::vector<NamedDataSet> ReadJsonData(const std::string& json_text) {
   return result;
 }
 
+namespace {
+
+// The names of the columns a SELECT gives: each item of its select list
+// named by its alias or its last word ("t.NAME", "SUM(X) AS TOTAL"); a "*"
+// names none.
+std::vector<std::string> SelectedColumns(const std::string& sql) {
+  std::string code;
+  platform::SplitSqlParts(sql, [&](platform::SqlPart kind, std::string_view text) {
+    if (kind == platform::SqlPart::kCode) code += text;
+    else if (kind == platform::SqlPart::kQuotedName) code += text.substr(1, text.size() >= 2 ? text.size() - 2 : 0);
+    else code += " ? ";
+  });
+  std::vector<std::string> columns;
+  std::string last;
+  int depth = 0;
+  bool in_list = false;
+  for (size_t i = 0; i < code.size();) {
+    const char c = code[i];
+    if (platform::IsSqlNameStart(c)) {
+      size_t end = i;
+      while (end < code.size() && platform::IsSqlNameChar(code[end])) ++end;
+      const std::string word = code.substr(i, end - i);
+      i = end;
+      if (depth > 0) continue;
+      if (!in_list) {
+        in_list = platform::SameTextAsciiIgnoringCase(word, "SELECT");
+        continue;
+      }
+      if (platform::SameTextAsciiIgnoringCase(word, "FROM")) break;
+      last = word;
+      continue;
+    }
+    if (c == '(') ++depth;
+    if (c == ')') --depth;
+    if (c == '*' && depth == 0) last.clear();
+    if (c == ',' && depth == 0 && in_list) {
+      if (!last.empty()) columns.push_back(last);
+      last.clear();
+    }
+    ++i;
+  }
+  if (!last.empty()) columns.push_back(last);
+  return columns;
+}
+
+}  // namespace
+
 std::vector<NamedDataSet> SyntheticData(const report::ReportModel& model, int rows,
                                         const std::map<std::string, int>& dataset_rows) {
   FieldCollector collector;
@@ -370,6 +418,12 @@ std::vector<NamedDataSet> SyntheticData(const report::ReportModel& model, int ro
   }
   collector.Scan(model.script);
   for (const report::Variable& variable : model.variables) collector.Scan(variable.value);
+  // A template's own query has the columns its statement selects too
+  // (spelt as the template uses them when it does).
+  for (const report::TemplateQuery& query : model.queries) {
+    DataSetUse* use = collector.Dataset(query.name);
+    for (const std::string& column : SelectedColumns(query.sql)) use->Field(column);
+  }
 
   // Each --rows NAME=N names a dataset of the template, letter case of A
   // to Z aside; a name that matches none is a typing error.
@@ -424,6 +478,55 @@ std::vector<NamedDataSet> SyntheticData(const report::ReportModel& model, int ro
     result.push_back({use.name, std::move(dataset)});
   }
   return result;
+}
+
+namespace {
+
+// A dataset of the data file as one run of a query sees it: the rows are
+// the file's, read in place.
+class DataRows : public report::DataSet {
+ public:
+  explicit DataRows(report::DataSet* rows) : rows_(rows) {}
+  void Open() override {
+    if (rows_) rows_->Open();
+  }
+  void Close() override {}
+  void First() override {
+    if (rows_) rows_->First();
+  }
+  void Next() override {
+    if (rows_) rows_->Next();
+  }
+  bool Eof() const override { return !rows_ || rows_->Eof(); }
+  std::vector<std::string> FieldNames() const override { return rows_ ? rows_->FieldNames() : std::vector<std::string>{}; }
+  bool HasField(const std::string& name) const override { return rows_ && rows_->HasField(name); }
+  report::Value FieldValue(const std::string& name) const override {
+    return rows_ ? rows_->FieldValue(name) : report::Value();
+  }
+
+ private:
+  report::DataSet* rows_;
+};
+
+class DataFileSource : public report::QuerySource {
+ public:
+  explicit DataFileSource(const std::vector<NamedDataSet>& data) : data_(data) {}
+  std::unique_ptr<report::DataSet> Select(const std::string& component, const std::string&,
+                                          const std::vector<std::pair<std::string, report::Value>>&) override {
+    for (const NamedDataSet& d : data_) {
+      if (platform::SameTextIgnoringCase(d.name, component)) return std::make_unique<DataRows>(d.dataset.get());
+    }
+    return std::make_unique<DataRows>(nullptr);
+  }
+
+ private:
+  const std::vector<NamedDataSet>& data_;
+};
+
+}  // namespace
+
+std::shared_ptr<report::QuerySource> DataQuerySource(const std::vector<NamedDataSet>& data) {
+  return std::make_shared<DataFileSource>(data);
 }
 
 }  // namespace render

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "report/base/query_source.h"
 #include "report/testing/memory_dataset.h"
 #include "report/template/model.h"
 
@@ -57,5 +58,13 @@ constexpr int kMaxJsonDepth = 64;
 // Cabecera, Lineas').
 std::vector<NamedDataSet> SyntheticData(const report::ReportModel& model, int rows,
                                         const std::map<std::string, int>& dataset_rows = {});
+
+// The rows a template's own query components print from when the rows
+// come from a data file or are made up: each query gets the rows of the
+// dataset of `data` called as the component (letter case ignored),
+// whatever its statement and parameters say; none when `data` has no such
+// dataset. `data` must outlive the source. (A connection's source runs the
+// statements instead: reportdata::TemplateQuerySource.)
+std::shared_ptr<report::QuerySource> DataQuerySource(const std::vector<NamedDataSet>& data);
 
 }  // namespace render

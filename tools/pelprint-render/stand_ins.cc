@@ -6,6 +6,8 @@
 #include <string_view>
 
 #include "platform/text_case.h"
+#include "report/expr/expression.h"
+#include "report/script/script.h"
 
 namespace render {
 namespace {
@@ -48,6 +50,20 @@ char NeighbourAfter(std::string_view text, size_t at) {
   return at < text.size() ? text[at] : '\0';
 }
 
+// Whether the name at text[start, end) is compared with a number literal:
+// "<LIMITE> >= 10", "LIMITE = 1".
+bool IsComparedWithNumber(std::string_view text, size_t start, size_t end) {
+  size_t at = end;
+  if (start > 0 && text[start - 1] == '<' && at < text.size() && text[at] == '>') ++at;
+  while (at < text.size() && text[at] == ' ') ++at;
+  size_t op = at;
+  while (op < text.size() && (text[op] == '=' || text[op] == '<' || text[op] == '>')) ++op;
+  if (op == at) return false;
+  while (op < text.size() && text[op] == ' ') ++op;
+  if (op < text.size() && text[op] == '-') ++op;
+  return op < text.size() && std::isdigit(static_cast<unsigned char>(text[op]));
+}
+
 // What one expression text says of the variable; kText when nothing.
 StandInKind KindIn(std::string_view text, const std::string& name, const report::DisplayFormat* format) {
   StandInKind kind = StandInKind::kText;
@@ -67,6 +83,8 @@ StandInKind KindIn(std::string_view text, const std::string& name, const report:
     const char after = NeighbourAfter(text, end);
     if (std::string_view("-*/").find(before) != std::string_view::npos && before != '\0') kind = StandInKind::kNumber;
     if (std::string_view("-*/").find(after) != std::string_view::npos && after != '\0') kind = StandInKind::kNumber;
+    // Compared with a number: "if <LIMITE> >= 10 then".
+    if (IsComparedWithNumber(text, at, end)) kind = StandInKind::kNumber;
     // A value printed alone in a memo takes the memo's display format.
     if (format != nullptr && before == '\0' && after == '\0') {
       if (format->kind == report::DisplayFormat::Kind::kDateTime) return StandInKind::kDate;
@@ -93,6 +111,7 @@ StandInKind GuessStandInKind(const report::ReportModel& model, const std::string
     }
   };
   for (const report::Variable& variable : model.variables) look(variable.value, nullptr);
+  look(model.script, nullptr);
   for (const report::Page& page : model.pages) {
     for (const report::Band& band : page.bands) {
       for (const report::View& view : band.views) look_view(view);
@@ -103,6 +122,16 @@ StandInKind GuessStandInKind(const report::ReportModel& model, const std::string
     for (const report::View& view : page.views) look_view(view);
   }
   return kind;
+}
+
+std::string MissingVariable(const std::exception& failure) {
+  if (const auto* e = dynamic_cast<const report::ExpressionError*>(&failure)) return e->unknown_variable();
+  if (const auto* e = dynamic_cast<const report::ScriptError*>(&failure)) return e->unknown_variable();
+  return {};
+}
+
+bool StandInMayMend(const std::exception& failure) {
+  return dynamic_cast<const report::ExpressionError*>(&failure) || dynamic_cast<const report::ScriptError*>(&failure);
 }
 
 StandInKind NextStandInKind(StandInKind kind) {

@@ -37,6 +37,27 @@ TEST(StandInsTest, KindFollowsHowTheTemplateUsesTheVariable) {
   }
 }
 
+TEST(StandInsTest, KindFollowsHowTheScriptUsesTheVariable) {
+  struct Case {
+    const char* statement;
+    StandInKind expected;
+  };
+  const Case cases[] = {
+      {"if <V> = 1 then Memo1.Text := 'homologación';", StandInKind::kNumber},
+      {"if <V> >= -2 then Memo1.Text := 'x';", StandInKind::kNumber},
+      {"Memo1.Text := IntToStr(<V>);", StandInKind::kNumber},
+      {"Memo1.Text := DateToStr(<V>);", StandInKind::kDate},
+      {"if <V> = 'S' then Memo1.Text := 'x';", StandInKind::kText},
+      {"Memo1.Text := 'Entorno ' + <V>;", StandInKind::kText},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.statement);
+    report::ReportModel model = report::ReadTemplate("<TfrxReport><TfrxReportPage Name=\"P\"/></TfrxReport>");
+    model.script = std::string("begin\n  ") + c.statement + "\nend.";
+    EXPECT_EQ(GuessStandInKind(model, "V"), c.expected);
+  }
+}
+
 TEST(StandInsTest, Expressions) {
   EXPECT_EQ(StandInExpression(StandInKind::kText, "Cliente d'Or"), "'Cliente d''Or'");
   EXPECT_EQ(StandInExpression(StandInKind::kNumber, "X"), "1");

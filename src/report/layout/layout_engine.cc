@@ -8,6 +8,7 @@
 
 #include "platform/text_case.h"
 #include "report/layout/layout_engine.h"
+#include "report/script/template_query_dataset.h"
 
 namespace report::layout {
 namespace {
@@ -78,6 +79,10 @@ const BandInfo* Engine::InfoOf(const Band* band) const {
 }
 
 void Engine::Run() {
+  // A template's own queries start each pass as the template has them.
+  for (size_t i = 0; i < datasets_.size(); ++i) {
+    if (auto* query = dynamic_cast<TemplateQueryDataSet*>(datasets_.dataset(i))) query->StartPass(datasets_, *this);
+  }
   for (size_t i = 0; i < datasets_.size(); ++i) datasets_.dataset(i)->Open();
   if (script_) script_->Start();
   StartScope(&kReportScope);

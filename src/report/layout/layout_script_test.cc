@@ -11,6 +11,7 @@
 #include "report/template/template_reader.h"
 #include "report/testing/fixed_width_measurer.h"
 #include "report/testing/memory_dataset.h"
+#include "report/testing/xml_attribute.h"
 
 namespace report {
 namespace {
@@ -19,18 +20,8 @@ using ::testing::ElementsAre;
 using ::testing::ElementsAreArray;
 using ::testing::HasSubstr;
 
-std::string Escape(const std::string& text) {
-  std::string out;
-  for (char c : text) {
-    if (c == '"') out += "&#34;";
-    else if (c == '<') out += "&#60;";
-    else if (c == '>') out += "&#62;";
-    else if (c == '&') out += "&#38;";
-    else if (c == '\n') out += "&#13;&#10;";
-    else out += c;
-  }
-  return out;
-}
+// Text for a template attribute.
+constexpr auto Escape = XmlAttribute;
 
 // A 400 px page without margins: a master band "MasterData1" (rows of DS,
 // 20 px) with memo "Memo1" showing the row's N and "Memo2" the text "x", a

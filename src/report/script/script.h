@@ -15,6 +15,7 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "report/base/dataset.h"
@@ -28,7 +29,14 @@ namespace report {
 // change). The message, in Spanish, names the line.
 class ScriptError : public std::runtime_error {
  public:
-  using std::runtime_error::runtime_error;
+  explicit ScriptError(const std::string& message, std::string unknown_variable = {})
+      : std::runtime_error(message), unknown_variable_(std::move(unknown_variable)) {}
+  // The report variable a <Name> of the script named and nobody set, when
+  // that is the failure; empty otherwise.
+  const std::string& unknown_variable() const { return unknown_variable_; }
+
+ private:
+  std::string unknown_variable_;
 };
 
 // What a running script asks of the layout pass it runs in. Fields,

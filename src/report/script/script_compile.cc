@@ -71,6 +71,10 @@ class Binder {
  public:
   Binder(Program& program, const ReportModel& model) : program_(program), model_(model) {
     for (const auto& name : model.designed_datasets) datasets_.push_back(platform::AsciiUpper(name));
+    for (const TemplateQuery& query : model.queries) {
+      queries_.push_back(platform::AsciiUpper(query.name));
+      queries_.push_back(platform::AsciiUpper(query.user_name));
+    }
     for (const Page& page : model.pages) {
       for (const Band& band : page.bands) {
         if (!band.dataset_name.empty()) datasets_.push_back(platform::AsciiUpper(band.dataset_name));
@@ -114,6 +118,7 @@ class Binder {
   Routine* routine_ = nullptr;
   bool strict_ = true;
   std::vector<std::string> datasets_, variables_;
+  std::vector<std::string> queries_;  // the template's own query components
   std::vector<Routine*> pending_;
 };
 
@@ -175,6 +180,13 @@ bool Binder::FindObject(const std::string& name, ObjectRef& out) const {
     }
   }
   const std::string key = platform::AsciiUpper(name);
+  for (const std::string& query : queries_) {
+    if (query == key) {
+      out.kind = ObjectKind::kQuery;
+      out.name = name;
+      return true;
+    }
+  }
   for (const std::string& dataset : datasets_) {
     if (dataset == key) {
       out.kind = ObjectKind::kDataSet;

@@ -9,6 +9,7 @@
 #include "platform/text_case.h"
 #include "report/expr/expr_value.h"
 #include "report/script/script_run.h"
+#include "report/script/template_query_dataset.h"
 
 namespace report::script {
 namespace {
@@ -49,6 +50,10 @@ const Members kMembers[] = {
      {"ADD", "COUNT", "STRINGS", "[]", "[]:=", "TEXT", "COMMATEXT", "INDEXOF", "SORT", "DELETE", "CLEAR", "FREE",
       "INSERT"}},
     {ObjectKind::kException, "", {"MESSAGE", "CLASSNAME", "FREE"}},
+    {ObjectKind::kQuery, "", {"EOF", "NEXT", "FIRST", "FIELDBYNAME", "OPEN", "CLOSE", "ACTIVE", "SQL",
+                              "PARAMBYNAME", "FILTER", "FILTERED", "RECORDCOUNT", "ISEMPTY"}},
+    {ObjectKind::kQuery, "SQL", {"TEXT", "CLEAR", "ADD", "COUNT"}},
+    {ObjectKind::kParameter, "", {"VALUE", "ASSTRING", "ASINTEGER", "ASFLOAT", "ASDATETIME", "ISNULL"}},
     {ObjectKind::kField, "", {"VALUE", "ASSTRING", "ASINTEGER", "ASFLOAT", "ASCURRENCY", "ASDATETIME",
                               "ASBOOLEAN", "ISNULL"}},
 };
@@ -427,9 +432,112 @@ SValue EngineMember(ScriptRun::State& st, const ObjectRef& ref, const std::strin
   Unknown(ref, member, line);
 }
 
+// The members only a template's own query has: its statement, parameters,
+// filter, Open and Close. Nothing for the members every dataset has.
+std::optional<SValue> QueryMember(ScriptRun::State& st, TemplateQueryDataSet& query, const ObjectRef& ref,
+                                  const std::string& member, const std::vector<SValue>* arguments,
+                                  const SValue* value, int line) {
+  const size_t count = arguments ? arguments->size() : 0;
+  if (ref.part == "SQL") {
+    if (member == "TEXT") {
+      if (value) query.SetSql(Text(st, *value, line));
+      return Plain(query.Sql());
+    }
+    if (value) return std::nullopt;
+    std::vector<std::string> lines = SplitLines(query.Sql());
+    if (member == "COUNT" && count == 0) return Plain(static_cast<int64_t>(lines.size()));
+    if (member == "CLEAR" && count == 0) {
+      query.SetSql("");
+      return SValue{};
+    }
+    if (member == "ADD" && count == 1) {
+      lines.push_back(Text(st, (*arguments)[0], line));
+      query.SetSql(JoinLines(lines));
+      return SValue{};
+    }
+    return std::nullopt;
+  }
+  if (!ref.part.empty()) return std::nullopt;
+  if (member == "PARAMBYNAME" && count == 1 && !value) {
+    const std::string name = Text(st, (*arguments)[0], line);
+    if (!query.HasParameter(name)) {
+      RunFail(line, "la consulta \"" + query.query().name + "\" no tiene el parámetro \"" + name + "\"");
+    }
+    return Object(ObjectRef{ObjectKind::kParameter, {}, ref.name, name});
+  }
+  try {
+    if (member == "SQL" && !value && count == 0) {
+      ObjectRef sql = ref;
+      sql.part = "SQL";
+      return Object(std::move(sql));
+    }
+    if (member == "FILTER") {
+      if (value) query.SetFilter(Text(st, *value, line));
+      return Plain(query.Filter());
+    }
+    if (member == "FILTERED") {
+      if (value) query.SetFiltered(Truth(st, *value, line));
+      return Plain(query.Filtered());
+    }
+    if (member == "ACTIVE") {
+      if (value) {
+        if (Truth(st, *value, line)) {
+          query.Open();
+        } else {
+          query.Close();
+        }
+      }
+      return Plain(query.Active());
+    }
+    if (value) return std::nullopt;
+    if (count != 0) return std::nullopt;
+    if (member == "OPEN") {
+      query.Open();
+      return SValue{};
+    }
+    if (member == "CLOSE") {
+      query.Close();
+      return SValue{};
+    }
+    if (member == "RECORDCOUNT") return Plain(query.RecordCount());
+    if (member == "ISEMPTY") return Plain(query.RecordCount() == 0);
+  } catch (const ScriptError& e) {
+    RunFail(line, e.what());
+  }
+  return std::nullopt;
+}
+
+SValue ParameterMember(ScriptRun::State& st, const ObjectRef& ref, const std::string& member, const SValue* value,
+                       int line) {
+  auto* query = dynamic_cast<TemplateQueryDataSet*>(&DataSetOf(st, ref, line));
+  if (!query) Unknown(ref, member, line);
+  if (value) {
+    if (member != "VALUE" && member != "ASSTRING" && member != "ASINTEGER" && member != "ASFLOAT" &&
+        member != "ASDATETIME") {
+      Unknown(ref, member, line);
+    }
+    Value v = ValueOf(*value, line);
+    if (member == "ASSTRING") v = Text(st, *value, line);
+    if (member == "ASINTEGER") v = Integer(st, *value, line);
+    if (member == "ASFLOAT") v = Number(st, *value, line);
+    query->SetParameter(ref.part, std::move(v));
+    return SValue{};
+  }
+  const Value v = query->Parameter(ref.part);
+  if (member == "VALUE" || member == "ASDATETIME") return Plain(v);
+  if (member == "ISNULL") return Plain(IsNull(v));
+  if (member == "ASSTRING") return Plain(ValueToText(v, st.host.Regional()));
+  if (member == "ASINTEGER") return Plain(Integer(st, Plain(v), line));
+  if (member == "ASFLOAT") return Plain(Number(st, Plain(v), line));
+  Unknown(ref, member, line);
+}
+
 SValue Member(ScriptRun::State& st, const ObjectRef& ref, const std::string& member,
               const std::vector<SValue>* arguments, const SValue* value, int line) {
   switch (ref.kind) {
+    case ObjectKind::kParameter:
+      if (arguments && !arguments->empty()) break;
+      return ParameterMember(st, ref, member, value, line);
     case ObjectKind::kView:
       return ViewMember(st, ref, member, arguments, value, line);
     case ObjectKind::kBand:
@@ -456,7 +564,7 @@ SValue Member(ScriptRun::State& st, const ObjectRef& ref, const std::string& mem
       if (member == "[]" && arguments && arguments->size() == 1) {
         const std::string name = Text(st, (*arguments)[0], line);
         Value out;
-        if (!st.host.Variable(name, out)) RunFail(line, "variable desconocida \"" + name + "\"");
+        if (!st.host.Variable(name, out)) RunFailUnknownVariable(line, "variable desconocida \"" + name + "\"", name);
         return Plain(std::move(out));
       }
       if (member == "[]:=" && arguments && arguments->size() == 2) {
@@ -467,7 +575,11 @@ SValue Member(ScriptRun::State& st, const ObjectRef& ref, const std::string& mem
         return SValue{};
       }
       break;
+    case ObjectKind::kQuery:
     case ObjectKind::kDataSet: {
+      if (auto* query = dynamic_cast<TemplateQueryDataSet*>(&DataSetOf(st, ref, line))) {
+        if (std::optional<SValue> out = QueryMember(st, *query, ref, member, arguments, value, line)) return *out;
+      }
       if (value) break;
       if (member == "FIELDBYNAME" && arguments && arguments->size() == 1) {
         DataSetOf(st, ref, line);

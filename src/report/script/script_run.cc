@@ -24,6 +24,10 @@ std::string FaultText(int line, const std::string& what) {
 
 }  // namespace
 
+void RunFailUnknownVariable(int line, const std::string& what, const std::string& name) {
+  throw ScriptError(FaultText(line, what), name);
+}
+
 ScriptFault::ScriptFault(int line, std::shared_ptr<const ObjectRef> e)
     : ScriptError(FaultText(line, e->data->message)), exception(std::move(e)) {}
 
@@ -435,7 +439,7 @@ SValue Interpreter::Eval(const Expr& e) {
         }
         return Plain(std::move(out));
       }
-      if (!st_.host.Variable(e.name, out)) RunFail(e.line, "variable desconocida <" + e.name + ">");
+      if (!st_.host.Variable(e.name, out)) RunFailUnknownVariable(e.line, "variable desconocida <" + e.name + ">", e.name);
       return Plain(std::move(out));
     }
     case ExprKind::kMember: {
@@ -881,7 +885,7 @@ SValue Interpreter::CallBuiltin(const Expr& call, Builtin builtin) {
       need(1, 1);
       const std::string name = text(0);
       Value out;
-      if (!st_.host.Variable(name, out)) RunFail(call.line, "variable desconocida \"" + name + "\"");
+      if (!st_.host.Variable(name, out)) RunFailUnknownVariable(call.line, "variable desconocida \"" + name + "\"", name);
       return Plain(std::move(out));
     }
     case Builtin::kShowMessage:

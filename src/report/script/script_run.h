@@ -129,6 +129,9 @@ SValue DialogMember(ScriptRun::State& state, const ObjectRef& ref, const std::st
 // Whether a dialog page or control has that member, for the check when the
 // script loads.
 bool KnownDialogMember(const ReportModel& model, const ObjectRef& ref, const std::string& member);
+// RunFail for a report variable nobody set: the error names it, so that a
+// caller can give it a value and try again.
+[[noreturn]] void RunFailUnknownVariable(int line, const std::string& what, const std::string& name);
 // Fails when a text the script built is longer than kMaxText (doubling a
 // text in a loop would otherwise take all memory).
 void CheckSize(const Value& value, int line);

@@ -37,6 +37,8 @@ enum class ObjectKind {
   kDataSet,    // by its user name, found when the script runs
   kField,      // FieldByName('F') of a dataset
   kVariables,  // Report.Variables
+  kQuery,      // a query component of the template: a dataset with a statement
+  kParameter,  // ParamByName('P') of a template's query: `part` holds the parameter
   kClass,      // a class the script creates objects of: TStringList, Exception
   kStringList, // a TStringList the script created: `data` holds its lines
   kException,  // an exception object: `data` holds its message

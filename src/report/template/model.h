@@ -18,6 +18,7 @@
 #include "report/base/display_format.h"
 #include "report/base/style.h"
 #include "report/base/value.h"
+#include "report/template/query_model.h"
 
 namespace report {
 
@@ -289,7 +290,8 @@ struct ReportModel {
   std::vector<Variable> variables;
   // The datasets the template was designed with (Datasets items): user names.
   std::vector<std::string> designed_datasets;
-  std::vector<Page> pages;  // report pages only; data pages are dropped
+  std::vector<TemplateQuery> queries;  // the query components of its data pages
+  std::vector<Page> pages;  // report pages only; dialog and data pages are dropped
   std::vector<DialogPage> dialogs;
   std::vector<std::pair<std::string, std::string>> attributes;
 

@@ -12,6 +12,7 @@
 #include "report/template/template_chart.h"
 #include "report/template/template_element.h"
 #include "report/template/template_parts.h"
+#include "report/template/template_query.h"
 #include "report/template/template_merge.h"
 #include "report/template/template_source.h"
 #include "report/template/template_text.h"
@@ -134,8 +135,10 @@ class Reader {
         model.pages.push_back(ReadPage(child));
       } else if (name == "TfrxDialogPage") {
         model.dialogs.push_back(reader::ReadDialogPage(child, code_page_));
+      } else if (name == "TfrxDataPage") {
+        ReadQueries(child, model);
       }
-      // TfrxDataPage, Styles and the rest are not used here.
+      // Styles and the rest are not used here.
     }
     // Pages that subreports print are laid out only inside them.
     for (Page& page : model.pages) {
@@ -151,6 +154,14 @@ class Reader {
   }
 
  private:
+  void ReadQueries(pugi::xml_node page, ReportModel& model) {
+    for (pugi::xml_node child : page.children()) {
+      if (child.type() != pugi::node_element) continue;
+      Element e(child, code_page_);
+      if (reader::IsQueryElement(e)) model.queries.push_back(reader::ReadQuery(e));
+    }
+  }
+
   void ReadVariables(pugi::xml_node node, ReportModel& model) {
     for (pugi::xml_node item : node.children("item")) {
       Element i(item, code_page_);
