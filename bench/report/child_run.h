@@ -1,7 +1,8 @@
 #pragma once
 
-// Runs one measurement of a benchmark in a child process, so that its peak
-// resident size (ru_maxrss from wait4) and its CPU time are its own.
+// What the report benchmarks share: one measurement run in a child
+// process, so that its peak resident size (ru_maxrss from wait4) and its CPU
+// time are its own, and reading a template file.
 
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -9,8 +10,18 @@
 
 #include <cstdio>
 #include <exception>
+#include <fstream>
+#include <iterator>
+#include <stdexcept>
+#include <string>
 
 namespace report_bench {
+
+inline std::string ReadWholeFile(const char* path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) throw std::runtime_error(std::string("cannot read ") + path);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
 
 struct Measurement {
   int pages = 0;

@@ -39,11 +39,7 @@ using report_bench::ChildResult;
 using report_bench::InChild;
 using report_bench::Measurement;
 
-std::string ReadTemplate() {
-  std::ifstream in(DELIVERY_NOTE_TEMPLATE, std::ios::binary);
-  if (!in) throw std::runtime_error("cannot read " DELIVERY_NOTE_TEMPLATE);
-  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
+std::string ReadTemplate() { return report_bench::ReadWholeFile(DELIVERY_NOTE_TEMPLATE); }
 
 // Days since 1899-12-30, the engine's date serial.
 report::DateTime DateOf(const report_bench::DeliveryHeader& h) {

@@ -35,11 +35,7 @@ using report_bench::ChildResult;
 using report_bench::InChild;
 using report_bench::Measurement;
 
-std::string ReadTemplate() {
-  std::ifstream in(NESTED_SUBREPORTS_TEMPLATE, std::ios::binary);
-  if (!in) throw std::runtime_error("cannot read " NESTED_SUBREPORTS_TEMPLATE);
-  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
+std::string ReadTemplate() { return report_bench::ReadWholeFile(NESTED_SUBREPORTS_TEMPLATE); }
 
 Value Text(const std::string& s) { return Value(s); }
 Value Integer(int64_t i) { return Value(i); }

@@ -92,6 +92,8 @@ std::string Describe(const ObjectRef& ref, const std::string& member) {
   RunFail(line, "propiedad o método desconocido " + Describe(ref, member));
 }
 
+}  // namespace
+
 const Value& ValueOf(const SValue& v, int line) {
   if (v.object || v.array) RunFail(line, "se esperaba un valor y no un objeto");
   return v.value;
@@ -128,6 +130,8 @@ bool Truth(ScriptRun::State& st, const SValue& v, int line) {
 std::string Text(ScriptRun::State& st, const SValue& v, int line) {
   return ValueToText(ValueOf(v, line), st.host.Regional());
 }
+
+namespace {
 
 // Memo lines as a string list sees them: CRLF, CR or LF end a line.
 std::vector<std::string> SplitLines(const std::string& text) {
@@ -499,8 +503,8 @@ std::optional<SValue> QueryMember(ScriptRun::State& st, TemplateQueryDataSet& qu
       query.Close();
       return SValue{};
     }
-    if (member == "RECORDCOUNT") return Plain(query.RecordCount());
-    if (member == "ISEMPTY") return Plain(query.RecordCount() == 0);
+    if (member == "RECORDCOUNT") return Plain(query.RecordCount().value_or(0));
+    if (member == "ISEMPTY") return Plain(query.RecordCount().value_or(0) == 0);
   } catch (const ScriptError& e) {
     RunFail(line, e.what());
   }

@@ -132,6 +132,14 @@ bool KnownDialogMember(const ReportModel& model, const ObjectRef& ref, const std
 // RunFail for a report variable nobody set: the error names it, so that a
 // caller can give it a value and try again.
 [[noreturn]] void RunFailUnknownVariable(int line, const std::string& what, const std::string& name);
+// The values of members' arguments (script_objects.cc): an object or an
+// array where a value belongs fails; a null number reads 0; numbers and
+// texts convert in the run's regional formats.
+const Value& ValueOf(const SValue& v, int line);
+double Number(ScriptRun::State& st, const SValue& v, int line);
+int64_t Integer(ScriptRun::State& st, const SValue& v, int line);
+bool Truth(ScriptRun::State& st, const SValue& v, int line);
+std::string Text(ScriptRun::State& st, const SValue& v, int line);
 // Fails when a text the script built is longer than kMaxText (doubling a
 // text in a loop would otherwise take all memory).
 void CheckSize(const Value& value, int line);

@@ -22,25 +22,6 @@ SValue Object(std::shared_ptr<const ObjectRef> ref) {
   return out;
 }
 
-const Value& ValueOf(const SValue& v, int line) {
-  if (v.object || v.array) RunFail(line, "se esperaba un valor y no un objeto");
-  return v.value;
-}
-
-std::string Text(ScriptRun::State& st, const SValue& v, int line) {
-  return ValueToText(ValueOf(v, line), st.host.Regional());
-}
-
-int64_t Integer(ScriptRun::State& st, const SValue& v, int line) {
-  const Value& value = ValueOf(v, line);
-  if (IsNull(value)) return 0;
-  try {
-    return ToInteger(value, st.host.Regional());
-  } catch (const ExpressionError& e) {
-    RunFail(line, e.what());
-  }
-}
-
 // The lines of a text: CRLF, LF or CR end a line; a last line break adds no
 // empty line.
 std::vector<std::string> LinesOf(const std::string& text) {

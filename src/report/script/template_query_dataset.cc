@@ -297,7 +297,7 @@ Value TemplateQueryDataSet::FieldValue(const std::string& name) const {
   return rows_ ? rows_->FieldValue(name) : Value();
 }
 
-int64_t TemplateQueryDataSet::RecordCount() {
+std::optional<int64_t> TemplateQueryDataSet::RecordCount() {
   if (!rows_) return 0;
   const int64_t at = position_;
   int64_t count = 0;

@@ -47,7 +47,7 @@ class TemplateQueryDataSet : public DataSet {
   bool Active() const { return rows_ != nullptr; }
   // The rows the filter lets through; moves back to the current row after
   // counting. 0 when closed.
-  int64_t RecordCount();
+  std::optional<int64_t> RecordCount() override;
 
   const std::string& Sql() const { return query_.sql; }
   void SetSql(std::string sql) { query_.sql = std::move(sql); }
