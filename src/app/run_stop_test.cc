@@ -375,6 +375,8 @@ class FreezableProxy {
         fds.push_back({server, POLLIN, 0});
       }
       if (::poll(fds.data(), fds.size(), 20) <= 0) continue;
+      // The pairs polled above; one accepted below waits for the next turn.
+      const size_t polled = pairs.size();
       if (fds[0].revents & POLLIN) {
         const int client = ::accept(listener_, nullptr, nullptr);
         const int server = ::socket(AF_INET, SOCK_STREAM, 0);
@@ -388,7 +390,7 @@ class FreezableProxy {
         open_.push_back(client);
         open_.push_back(server);
       }
-      for (size_t i = 0; i < pairs.size(); ++i) {
+      for (size_t i = 0; i < polled; ++i) {
         Forward(fds[1 + 2 * i], pairs[i].second);
         Forward(fds[2 + 2 * i], pairs[i].first);
       }
