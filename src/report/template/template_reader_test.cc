@@ -339,7 +339,7 @@ TEST(TemplateReaderTest, KeepsDialogPagesApartAndIgnoresDatabaseComponents) {
       "<TfrxDataPage Name=\"Data\"><TfrxFIBQuery Name=\"Q\" SQL.Text=\"select 1\"/></TfrxDataPage>"
       "<TfrxDialogPage Name=\"Dialog1\" Caption=\"Fechas\"><TfrxButtonControl Name=\"B\"/>"
       "<TfrxPanelControl Name=\"P\"><TfrxDateEditControl Name=\"Desde\" Date=\"45000\"/></TfrxPanelControl>"
-      "<TfrxIBXQuery Name=\"DQ\" SQL.Text=\"select 2\"/></TfrxDialogPage>"
+      "<TfrxPelQuery Name=\"DQ\" SQL.Text=\"select 2\"/></TfrxDialogPage>"
       "<TfrxReportPage Name=\"Page1\"><TfrxMasterData Name=\"MD\" Top=\"5\" Height=\"10\">"
       "<TfrxSubreport Name=\"Sub1\" Page=\"Page2\"/></TfrxMasterData></TfrxReportPage>"
       "<TfrxReportPage Name=\"Page2\"/></TfrxReport>";
