@@ -28,6 +28,7 @@
 #include "app/testing/document_database.h"
 #include "app/testing/installation.h"
 #include "db/testing/fresh_database.h"
+#include "platform/testing/silent_scheduler.h"
 
 namespace {
 
@@ -242,31 +243,9 @@ TEST_F(RunStopTest, StatementThatOutlivesItsWaitIsCancelled) {
   EXPECT_THAT(FilesIn(out()), IsEmpty());
 }
 
-// A server that takes connections and never answers, as a frozen server
-// process does (the system completes the connection for it).
-class SilentServer {
- public:
-  SilentServer() {
-    fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    EXPECT_EQ(::bind(fd_, reinterpret_cast<sockaddr*>(&address), length), 0);
-    EXPECT_EQ(::listen(fd_, 8), 0);
-    ::getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &length);
-    port_ = ntohs(address.sin_port);
-  }
-  ~SilentServer() { ::close(fd_); }
-  int port() const { return port_; }
-
- private:
-  int fd_ = -1;
-  int port_ = 0;
-};
-
 TEST_F(RunStopTest, ServerThatNeverAnswersEndsTheConnectionAttempt) {
-  SilentServer server;
+  // Takes connections and never answers, as a frozen server process does.
+  platform::testing::SilentScheduler server;
   installation_->WriteIni("[GENERAL]\r\ndbhost=127.0.0.1\r\ndbport=" + std::to_string(server.port()) +
                           "\r\ndbname=/datos/pelumar.fdb\r\noutdir=" + out() + "\r\n");
   const Clock::time_point started = Clock::now();
@@ -341,15 +320,7 @@ TEST_F(RunStopTest, StoppedRunThroughTheServer) {
 class FreezableProxy {
  public:
   FreezableProxy(const std::string& host, int port) : upstream_port_(port), upstream_host_(host) {
-    listener_ = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    EXPECT_EQ(::bind(listener_, reinterpret_cast<sockaddr*>(&address), length), 0);
-    EXPECT_EQ(::listen(listener_, 8), 0);
-    ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length);
-    port_ = ntohs(address.sin_port);
+    listener_ = platform::testing::LoopbackListener(port_, 8);
     thread_ = std::thread([this] { Run(); });
   }
   ~FreezableProxy() {
@@ -427,9 +398,13 @@ TEST_F(RunStopTest, FrozenServerEndsTheRunAfterTheStatementBound) {
   std::map<std::string, std::string> env = ServerCopy::Environment();
   env["PELPRINT_DB_STATEMENT_TIMEOUT"] = "1";
   BackgroundRun run(*installation_, Args("ctPedidosAlmacen", "F39"), env);
+  // The freeze must meet the document's slow statement, which runs once the
+  // template is loaded and printing began (a freeze during the registry's
+  // reads before it would meet a lookup that answers "no such key").
   const bool started = BackgroundRun::WaitFor(
-      [&] { return ReadFile(installation_->log_path()).find("Iniciando impresi") != std::string::npos; },
+      [&] { return ReadFile(installation_->log_path()).find("Imprimiendo") != std::string::npos; },
       std::chrono::seconds(20));
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
   proxy.Freeze();
   const Clock::time_point frozen = Clock::now();
   bool ended = BackgroundRun::WaitFor([&] { return ::waitpid(run.pid, nullptr, WNOHANG) != 0; },
@@ -441,7 +416,7 @@ TEST_F(RunStopTest, FrozenServerEndsTheRunAfterTheStatementBound) {
   run.pid = -1;
   const std::string message = "La base de datos no respondió en 1 s: se canceló la operación";
   EXPECT_THAT(installation_->LogLines(), testing::Contains(testing::HasSubstr(message)));
-  EXPECT_NE(ReadFile(installation_->dir() + "/so"), "0\r\n");
+  EXPECT_NE(ReadFile(installation_->dir() + "/so"), "0\r\n") << ReadFile(installation_->log_path());
   EXPECT_THAT(FilesIn(out()), IsEmpty());
 }
 

@@ -8,6 +8,7 @@
 
 #include "report/testing/memory_dataset.h"
 #include "report/template/template_reader.h"
+#include "report/testing/document_texts.h"
 #include "report/testing/fixed_width_measurer.h"
 
 namespace report {
@@ -27,15 +28,7 @@ const char* const kTemplate =
     "<TfrxMemoView Name=\"Num\" Width=\"300\" Height=\"20\" Text=\"[Titulo] [Cabecera.&#34;NUMERO&#34;]\"/>"
     "</TfrxMasterData></TfrxReportPage></TfrxReport>";
 
-std::vector<std::string> Texts(const Document& doc) {
-  std::vector<std::string> out;
-  for (const DocumentPage& page : doc.pages) {
-    for (const Item& item : page.items) {
-      if (const auto* text = std::get_if<TextItem>(&item.content)) out.push_back(text->text);
-    }
-  }
-  return out;
-}
+std::vector<std::string> Texts(const Document& doc) { return DocumentTexts(doc); }
 
 class ReportTest : public ::testing::Test {
  protected:

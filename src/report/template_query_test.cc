@@ -13,6 +13,7 @@
 #include "platform/text_case.h"
 #include "report/report.h"
 #include "report/template/template_reader.h"
+#include "report/testing/document_texts.h"
 #include "report/testing/fixed_width_measurer.h"
 #include "report/testing/memory_dataset.h"
 #include "report/testing/xml_attribute.h"
@@ -94,15 +95,7 @@ std::string TemplateWith(const std::string& script, const std::string& lines_sql
          "</TfrxReportPage></TfrxReport>";
 }
 
-std::vector<std::string> Texts(const Document& doc) {
-  std::vector<std::string> out;
-  for (const DocumentPage& page : doc.pages) {
-    for (const Item& item : page.items) {
-      if (const auto* text = std::get_if<TextItem>(&item.content)) out.push_back(text->text);
-    }
-  }
-  return out;
-}
+std::vector<std::string> Texts(const Document& doc) { return DocumentTexts(doc); }
 
 std::vector<std::string> Print(const std::string& xml, MemoryDatabase& database) {
   Report report;
