@@ -203,7 +203,7 @@ void Connection::Connect() {
   impl_->wait_seconds = params_.statement_wait_seconds;
   impl_->stop_canceller =
       platform::run_stop::AddCanceller([attachment] { CancelOperation(attachment, fb_cancel_raise); });
-  impl_->wait_watch = std::make_unique<WaitWatch>(
+  impl_->wait_watch = std::make_shared<WaitWatch>(
       [attachment](bool abort) { CancelOperation(attachment, abort ? fb_cancel_abort : fb_cancel_raise); });
 }
 
@@ -215,12 +215,12 @@ void Connection::ShareAttachment(const Connection& master) {
   impl_->attachment = Handle<IAttachment>(attachment);
   impl_->shared = true;
   // The master's canceller already stops the attachment's work when the run
-  // is stopped; this connection's waits are bounded as the master's are.
+  // is stopped, and its watch bounds this connection's waits as well (one
+  // thread per attachment).
   attachment->addRef();
   impl_->watched = attachment;
   impl_->wait_seconds = master.impl_->wait_seconds;
-  impl_->wait_watch = std::make_unique<WaitWatch>(
-      [attachment](bool abort) { CancelOperation(attachment, abort ? fb_cancel_abort : fb_cancel_raise); });
+  impl_->wait_watch = master.impl_->wait_watch;
 }
 
 void Connection::Disconnect() {

@@ -158,7 +158,7 @@ struct Connection::Impl {
   // reference of its own, so that it stays a valid (if detached) object
   // until both are gone.
   int stop_canceller = 0;
-  std::unique_ptr<WaitWatch> wait_watch;
+  std::shared_ptr<WaitWatch> wait_watch;  // a shared attachment's is its master's
   Firebird::IAttachment* watched = nullptr;
   int wait_seconds = 0;  // the bound of wait_watch
 
